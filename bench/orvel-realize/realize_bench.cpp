@@ -3,7 +3,9 @@
 // words under one regular-expression show rule that cuts and replaces
 // words. The markup is evaluated once, outside the timing; each iteration
 // realizes it with a fresh locator and arena under one engine, as the
-// passes of a layout do.
+// passes of a layout do. The engine is the one a compile runs: its routines
+// and the standard library, whose native show rules (strong and emphasized
+// text among them) apply as they do in every document.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,24 +20,17 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/locator.h"
 #include "orvel-realize/realize.h"
+#include "orvel/routines.h"
+#include "orvel/standard_library.h"
 
 using namespace orvel;
 using library::Value;
 
 namespace {
 
-const library::Routines& routines() {
-  static const library::Routines r = [] {
-    library::Routines out = eval::eval_routines();
-    out.realize = &realize::realize;
-    return out;
-  }();
-  return r;
-}
-
 class NoFiles : public library::World {
  public:
-  const library::Library& library() const override { return eval::interim_library(); }
+  const library::Library& library() const override { return orvel::standard_library(); }
   library::SourceAnswer source(syntax::FileId) const override {
     return support::err(library::FileError{library::FileError::Kind::NotFound, "/none", {}, {}});
   }
@@ -53,7 +48,7 @@ struct Engine {
   utils::Tracked<library::NestingRoute> route{level};
   library::EngineContext engine;
   Engine() {
-    engine.routines = &routines();
+    engine.routines = &orvel::engine_routines();
     engine.world = &tracked;
     engine.sink = &tsink;
     engine.route = &route;

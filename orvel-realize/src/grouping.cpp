@@ -220,11 +220,40 @@ void widen_over_tags(RealizeState& state, size_t& start, size_t& end) {
   end = new_end;
 }
 
+// Visits what a grouping lifted out again, mostly spaces and tags after its
+// last member under the chain of the run: those no show rule concerns go
+// straight to grouping, as the verdict over the chain would send them.
 Done visit_all(RealizeState& state, const std::vector<ContentStylePair>& items) {
+  RunVisits visits;
   for (const ContentStylePair& p : items) {
-    LW_TRY_VOID(realize_visit(state, *p.content, p.styles));
+    LW_TRY_VOID(visits.visit(state, *p.content, p.styles));
   }
   return ok();
+}
+
+bool innermost_is_open_paragraph(const RealizeState& state);
+bool has_paragraph_rule(const RealizeState& state);
+
+// Whether finishing the textual run [start, end) would leave it where it
+// lies with an open paragraph innermost (no regex rule can match in it),
+// and what follows it up to the sink's end (tags, spaces no show rule
+// concerns), lifted out and visited again, would join that paragraph where
+// it lies. Then nothing need be lifted: a text set rule ends the run around
+// every strong or emphasized word.
+bool run_stays_in_paragraph(RealizeState& state, size_t start, size_t end) {
+  if (!innermost_is_open_paragraph(state) && !(state.open == 0 && has_paragraph_rule(state)))
+    return false;
+  const Sink& sink = state.sink;
+  std::optional<UnshownUnder> unshown;
+  for (size_t i = end; i < sink.size(); ++i) {
+    const ContentStylePair& p = sink[i];
+    if (is_tag(*p.content)) continue;
+    if (!is<lib::SpaceElem>(*p.content)) return false;
+    if (!unshown || !lib::same_chain(unshown->chain(), p.styles)) unshown.emplace(p.styles);
+    if (!unshown->skips(state, *p.content)) return false;
+  }
+  return state.run_without_match ||
+         !run_has_regex_rule(state, std::span(sink.data() + start, end - start));
 }
 
 Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start) {
@@ -241,6 +270,12 @@ Done close_grouping(RealizeState& state, const GroupingRule& rule, size_t start)
                                 [](const ContentStylePair& p) { return is<lib::SpaceElem>(*p.content); }),
                  sink.end());
     widen_over_tags(state, start, end);
+  }
+  if (&rule == &kTextual && end < sink.size() && run_stays_in_paragraph(state, start, end)) {
+    // As finishing the run and visiting the rest again would leave them.
+    state.run_without_match = false;
+    if (state.open == 0) state.groupings[state.open++] = Grouping{start, &kParagraph, false, false};
+    return ok();
   }
   // What follows the last member is visited after the grouping; mostly
   // there is nothing, and then no vector is borrowed for it.
@@ -410,6 +445,10 @@ Done finish_cite_group(RealizeState& state, size_t start) {
   return visit_made(state, std::move(out), styles);
 }
 
+bool has_paragraph_rule(const RealizeState& state) {
+  return std::find(state.rules.begin(), state.rules.end(), &kParagraph) != state.rules.end();
+}
+
 bool innermost_is_open_paragraph(const RealizeState& state) {
   return state.open > 0 && state.groupings[state.open - 1].rule == &kParagraph &&
          !state.groupings[state.open - 1].interrupted;
@@ -433,12 +472,11 @@ Done finish_textual(RealizeState& state, size_t start) {
     return close_grouping(state, *rebuilt.rule, rebuilt.start);
   }
   if (innermost_is_open_paragraph(state)) return ok();
-  const bool has_paragraph_rule =
-      std::find(state.rules.begin(), state.rules.end(), &kParagraph) != state.rules.end();
+  const bool paragraphs = has_paragraph_rule(state);
   // With nothing open below, the run would be lifted out only to be put
   // back where it lies.
   if (state.open == 0) {
-    if (has_paragraph_rule) state.groupings[state.open++] = Grouping{start, &kParagraph, false, false};
+    if (paragraphs) state.groupings[state.open++] = Grouping{start, &kParagraph, false, false};
     return ok();
   }
   SinkLoan taken(state);
@@ -452,7 +490,7 @@ Done finish_textual(RealizeState& state, size_t start) {
   }
   size_t first = state.sink.size();
   state.sink.insert(state.sink.end(), taken->begin(), taken->end());
-  if (state.open == 0 && has_paragraph_rule)
+  if (state.open == 0 && paragraphs)
     state.groupings[state.open++] = Grouping{first, &kParagraph, false, false};
   return ok();
 }

@@ -19,6 +19,7 @@
 #include "orvel-library/introspection/nesting_route.h"
 #include "orvel-library/layout/engine_locator.h"
 #include "orvel-library/introspection/selector.h"
+#include "element_keys.h"
 #include "paragraph_hashes.h"
 #include "state.h"
 
@@ -74,6 +75,15 @@ library::Target current_target(const StyleChain& styles) {
 
 const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
 
+// Whether the chain's innermost link sets the export target.
+bool sets_target(const StyleChain& chain) {
+  const ElementRecord* target = record_of<library::TargetElem>();
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (const library::Property* p = chain.begin()[i].property(); p && p->element == target)
+      return true;
+  return false;
+}
+
 // The chain's recipes, into the cached list next in turn: out of line, so
 // that the common answer from the cache stays small.
 [[gnu::noinline]] const ChainRecipes& fresh_chain_recipes(RealizeState& state,
@@ -84,6 +94,10 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain);
   // copied into a slot of its own, which would push out the run's lists
   // for a chain asked about only while its one output is visited.
   if (adds_only_revocations(chain)) return chain_recipes(state, *chain.outer());
+  // Properties alone, as the styled output of a native rule adds: the list
+  // is the outer chain's, unless the link sets the target. Each such output
+  // has a chain of its own, so a slot of its own would mostly be used once.
+  if (adds_no_rules(chain) && !sets_target(chain)) return chain_recipes(state, *chain.outer());
   const size_t slot = take_ring_slot(scratch.recipe_lists, scratch.next_recipe_list);
   ChainRecipes& list = scratch.recipe_lists[slot];
   list.chain = chain;
@@ -135,26 +149,30 @@ const ChainRecipes& chain_recipes(RealizeState& state, const StyleChain& chain) 
   return fresh_chain_recipes(state, chain);
 }
 
-NativeShowRuleFn find_native_rule(RealizeState& state, const ElementRecord* element,
-                                  library::Target target) {
-  if (!state.native_registry_fetched) {
-    state.native_registry_fetched = true;
-    if (state.engine.world) state.native_registry = state.engine.world->get().library().show_rules;
-  }
-  return state.native_registry ? state.native_registry->find(element, target) : nullptr;
+// The world, and with it the registry, stays the same for the whole
+// realization; the answers kept on the thread hold while the registry is
+// the one they were found in.
+[[gnu::noinline]] void fetch_native_registry(RealizeState& state) {
+  state.native_registry_fetched = true;
+  if (state.engine.world) state.native_registry = state.engine.world->get().library().show_rules;
+  const uint64_t serial = state.native_registry ? state.native_registry->serial() : 0;
+  Scratch& scratch = *state.scratch;
+  if (scratch.native_serial == serial) return;
+  scratch.native_serial = serial;
+  for (NativeRule& r : scratch.native_rules) r = NativeRule{};
 }
 
-// The world, and with it the registry, stays the same for the whole
-// realization, so an answer once found holds for it.
 NativeShowRuleFn native_rule_for(RealizeState& state, const ElementRecord* element,
                                  library::Target target) {
-  // Two ways per row: a paragraph's few element types still collide in
+  if (!state.native_registry_fetched) fetch_native_registry(state);
+  // Two ways per row: a paragraph's few element types still collided in
   // eight rows, and every collision asked the registry again.
-  RealizeState::NativeRule* set = state.native_rules.data() + 2 * record_row<3>(element);
+  NativeRule* set = state.scratch->native_rules.data() + 2 * record_row<4>(element);
   for (size_t way = 0; way < 2; ++way)
     if (set[way].elem == element && set[way].target == target) return set[way].rule;
   set[1] = set[0];
-  set[0] = {element, target, find_native_rule(state, element, target)};
+  set[0] = {element, target,
+            state.native_registry ? state.native_registry->find(element, target) : nullptr};
   return set[0].rule;
 }
 
@@ -190,15 +208,18 @@ Introspection introspection_of(const Value& elem, const std::optional<ParagraphH
                    c.header->location.has_value();
   out.tagged = c.elem->has(Capability::Tagged);
   if (out.introspect || out.tagged) {
-    if (paragraph)
-      if (std::optional<utils::Hash128> key = remembered_key(*paragraph)) {
-        out.key = *key;
-        return out;
-      }
+    if (!paragraph) {
+      out.key = element_key(elem);
+      return out;
+    }
+    if (std::optional<utils::Hash128> key = remembered_key(*paragraph)) {
+      out.key = *key;
+      return out;
+    }
     utils::Hasher h;
     library::hash_content(h, c);
     out.key = h.finish();
-    if (paragraph) remember_key(*paragraph, out.key);
+    remember_key(*paragraph, out.key);
   }
   return out;
 }
@@ -635,6 +656,13 @@ DiagList show_depth_error(SpanBits span) {
 }  // namespace
 
 bool UnshownUnder::skips(RealizeState& state, const Value& child) {
+  const ElementRecord* e = elem_of(child);
+  if (e == record_of<library::SequenceElem>() || e == record_of<library::StyledElem>())
+    return false;
+  return leaves_alone(state, child);
+}
+
+bool UnshownUnder::leaves_alone(RealizeState& state, const Value& child) {
   ContentRef c = child.as_content();
   const ElementRecord* e = c.elem;
   if (c.header->label || c.header->location || state.kind == RealizationKind::Math) return false;
@@ -642,7 +670,6 @@ bool UnshownUnder::skips(RealizeState& state, const Value& child) {
     if (e->has(Capability::Locatable) || e->has(Capability::Tagged) ||
         e->has(Capability::ShowStyles) || e->has(Capability::DeriveFields) ||
         e->has(Capability::MathOnly) || e == record_of<library::SymbolElem>() ||
-        e == record_of<library::SequenceElem>() || e == record_of<library::StyledElem>() ||
         e == record_of<library::TagElem>())
       return false;
     if (!fetched_) {

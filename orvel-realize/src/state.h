@@ -150,7 +150,21 @@ struct ChainRegexRules {
 // only keep their room from one realization to the next. Each thread keeps
 // one, which a realization borrows whole; a realization nested in another
 // finds it taken and makes its own.
+// A native show rule looked up, by element and target.
+struct NativeRule {
+  const ElementRecord* elem = nullptr;
+  library::Target target = library::Target::Paged;
+  library::NativeShowRuleFn rule = nullptr;
+};
+
 struct Scratch {
+  // The native show rules last looked up in the registry numbered
+  // `native_serial` (see `NativeShowRules::serial`): the registry is a hash
+  // map asked for nearly every element type, and a short realization met
+  // each type afresh. Cleared when a realization's registry is another.
+  std::array<NativeRule, 32> native_rules{};
+  uint64_t native_serial = 0;
+
   // The recipe lists of the last few chains the show rules were checked
   // under: consecutive elements mostly share a chain, and a paragraph's
   // words alternate between a handful.
@@ -213,17 +227,8 @@ struct RealizeState {
   const Value* made = nullptr;
   // The chain last stored by realize_styled, to reuse while it is the same.
   const StyleChain* last_stored_outer = nullptr;
-  // The native show rules last looked up, by element and target: the
-  // library's registry is a hash map, asked for nearly every element.
-  struct NativeRule {
-    const ElementRecord* elem = nullptr;
-    library::Target target = library::Target::Paged;
-    library::NativeShowRuleFn rule = nullptr;
-  };
-  std::array<NativeRule, 16> native_rules{};
-  // The library's registry of them (null when it has none), fetched at the
-  // first lookup those cannot answer: each fetch was a call through the
-  // world.
+  // The library's registry of native show rules (null when it has none),
+  // fetched at the first lookup: each fetch was a call through the world.
   const library::NativeShowRules* native_registry = nullptr;
   bool native_registry_fetched = false;
   // Every element is classified under several rules, and a document has
@@ -349,6 +354,15 @@ inline bool adds_only_revocations(const StyleChain& chain) {
     if (!chain.begin()[i].revocation()) return false;
   return true;
 }
+// Whether the chain's innermost link holds no recipe and no revocation:
+// its recipes and regex rules are then its outer chain's, with the same
+// indices (a rule's index counts the recipes of the whole chain).
+inline bool adds_no_rules(const StyleChain& chain) {
+  if (!chain.outer()) return false;
+  for (size_t i = 0; i < chain.size(); ++i)
+    if (!chain.begin()[i].property()) return false;
+  return true;
+}
 // The record of `E`, fetched once: `element_record` is an out-of-line call
 // with its own guard, and the classifiers ask for several records per
 // element. Fetched while the program starts, so that a read needs no guard
@@ -407,6 +421,9 @@ class UnshownUnder {
   // steps untouched: no math step, no rule or native rule for it, nothing
   // to prepare, not a sequence or styled content.
   bool skips(RealizeState& state, const Value& child);
+  // The same for any content, sequences and styled content too: true when
+  // its visit would go straight to `visit_unhandled`.
+  bool leaves_alone(RealizeState& state, const Value& child);
   const StyleChain& chain() const { return styles_; }
 
  private:
@@ -489,6 +506,8 @@ SourceResult<bool> realize_regex_matches(RealizeState& state,
                                          std::span<const ContentStylePair> items,
                                          const RegexMatch& first);
 bool chain_has_regex_rule(RealizeState& state, const StyleChain& chain);
+// Whether any item of the run is under a chain with a regex rule.
+bool run_has_regex_rule(RealizeState& state, std::span<const ContentStylePair> items);
 
 // Space collapsing over sink[start..].
 void collapse_spaces(Sink& sink, size_t start);

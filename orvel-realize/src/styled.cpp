@@ -110,11 +110,18 @@ const StyleChain* stored_outer(RealizeState& state, const StyleChain& outer) {
   return state.last_stored_outer;
 }
 
+// The visit of styled content's child, or of a show rule's output: mostly
+// text or content styled once more, which no rule of the chain concerns.
+Done visit_child(RealizeState& state, const Value& child, const StyleChain& chain) {
+  if (UnshownUnder(chain).leaves_alone(state, child)) return visit_unhandled(state, child, chain);
+  return realize_visit(state, child, chain);
+}
+
 }  // namespace
 
 Done realize_styled(RealizeState& state, const Value& child, const Styles& local,
                     const StyleChain& outer) {
-  if (local.empty()) return realize_visit(state, child, outer);
+  if (local.empty()) return visit_child(state, child, outer);
   LW_TRY(bool pagebreak, check_set_rules(state, local, outer));
 
   const Styles* list = &local;
@@ -143,7 +150,7 @@ Done realize_styled(RealizeState& state, const Value& child, const Styles& local
     LW_TRY_VOID(realize_visit(state, library::shared_weak_pagebreak(), before));
   }
   LW_TRY_VOID(interrupt_for(state, *list));
-  LW_TRY_VOID(realize_visit(state, child, StyleChain(*list, o)));
+  LW_TRY_VOID(visit_child(state, child, StyleChain(*list, o)));
   LW_TRY_VOID(interrupt_for(state, *list));
   if (pagebreak) {
     LW_TRY_VOID(realize_visit(state, library::shared_boundary_pagebreak(), *o));

@@ -162,6 +162,9 @@ bool revoked_by_link(const StyleChain& chain, uint64_t index) {
     list.valid = true;
     return list;
   }
+  // Properties alone hold no rule: the outer chain's list, without a slot
+  // of its own for a chain mostly asked about for one styled output.
+  if (adds_no_rules(chain)) return regex_rules_of(state, *chain.outer());
   scratch.last_regex_rules = take_ring_slot(scratch.regex_rules, scratch.next_regex_rules);
   ChainRegexRules& list = scratch.regex_rules[scratch.last_regex_rules];
   collect_regex_rules(chain, list);

@@ -122,6 +122,13 @@ void check_kept_hashes(const Value& content, size_t i, Realized& out) {
   out.hashes.push_back(library::content_data_hash(content.as_content()));
   if (out.hashes.back() != fresh_data_hash(content)) out.stale_hashes.push_back(std::to_string(i));
   library::ContentRef c = content.as_content();
+  // A paragraph's body keeps a hash of its own, which a layout pass may
+  // take as remembered from the last one.
+  if (c.elem == &library::element_record<library::ParElem>()) {
+    const Value& body = static_cast<const library::ParElem&>(*c.header).body.v;
+    if (library::content_data_hash(body.as_content()) != fresh_data_hash(body))
+      out.stale_hashes.push_back(std::to_string(i) + " body");
+  }
   if (c.elem != &library::element_record<library::TagElem>()) return;
   const library::Tag& t = static_cast<const library::TagElem&>(*c.header).tag;
   if (t.kind == library::Tag::Kind::Start &&

@@ -6,10 +6,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "orvel-library/foundations/content.h"
+#include "orvel-library/foundations/hash.h"
 #include "orvel-library/foundations/placeholder.h"
 #include "orvel-library/foundations/realization.h"
 #include "orvel-library/foundations/target.h"
@@ -468,13 +470,69 @@ TEST(ShowRules, NativeRulesAreTheElementsOwnForTheTargetInForce) {
   Value emph = lib::make_content(std::move(e));
   // Each answer is asked again after the others: a rule remembered for the
   // wrong element or target would show here.
-  Realized r = realize_content(
-      seq({strong, emph, styled(seq({strong, emph}), html), strong, emph}), o);
+  Realized r =
+      realize_content(seq({strong, emph, styled(seq({strong, emph}), html), strong, emph}), o);
   EXPECT_EQ(r.errors, "");
   // Under HTML the emphasis has no rule: it stays itself and splits the paragraph.
   EXPECT_EQ(r.shape,
             "<par | par[<strong 'P' > <emph 'E' > {<strong 'H' >}] | > | <emph | emph | > | "
             "<par | par[<strong 'P' > <emph 'E' >] | >");
+}
+
+TEST(ShowRules, NativeRulesAreTheRegistrysOwnAsItIsNow) {
+  lib::StrongElem s;
+  s.body = lib::ContentValue{text("s")};
+  const Value strong = lib::make_content(std::move(s));
+  // The registries of one loop's rounds mostly lie at one address: answers
+  // kept from an earlier round, or from before a rule was added, would show.
+  for (int round = 0; round < 3; ++round) {
+    lib::NativeShowRules rules;
+    const lib::ElementRecord& elem = lib::element_record<lib::StrongElem>();
+    if (round == 1) rules.add(elem, lib::Target::Paged, &show_paged_strong);
+    const lib::Library with_rules = library_with(rules);
+    RealizeOptions o;
+    o.lib = &with_rules;
+    EXPECT_EQ(realize_content(strong, o).shape,
+              round == 1 ? "<par | par[<strong 'P' >] | >" : "<strong | strong | >")
+        << round;
+    if (round == 1) continue;
+    rules.add(elem, lib::Target::Paged, &show_html_strong);
+    EXPECT_EQ(realize_content(strong, o).shape, "<par | par[<strong 'H' >] | >") << round;
+  }
+}
+
+Value strong_of(const char* body) {
+  lib::StrongElem s;
+  s.body = lib::ContentValue{text(body)};
+  return lib::make_content(std::move(s));
+}
+
+TEST(ShowRules, LocatedElementsTakeTheKeysOfTheirOwnWords) {
+  // Bodies, a label and a span tell them apart; the first comes twice.
+  Value spanned = strong_of("a");
+  spanned.set_span(lib::SpanBits{77});
+  const std::vector<Value> located = {strong_of("a"), strong_of("b"), labelled(strong_of("a"), 7),
+                                      spanned};
+  std::vector<utils::Hash128> want;
+  for (const Value& v : {located[0], located[1], located[2], located[3], located[0]}) {
+    utils::Hasher h;
+    lib::hash_content(h, v.as_content());
+    want.push_back(h.finish());
+  }
+  RealizeOptions o;
+  o.keep = true;
+  // The second round finds the keys the first made.
+  for (int round = 0; round < 2; ++round) {
+    Realized r =
+        realize_content(seq({located[0], located[1], located[2], located[3], located[0]}), o);
+    std::vector<utils::Hash128> keys;
+    for (const Value& v : r.kept)
+      if (v.as_content().elem == &lib::element_record<lib::TagElem>()) {
+        const lib::Tag& t = static_cast<const lib::TagElem&>(*v.as_content().header).tag;
+        if (t.kind == lib::Tag::Kind::End) keys.push_back(t.key);
+      }
+    EXPECT_EQ(keys, want) << round;
+  }
 }
 
 // Each paragraph's leading, spacing and hanging indent, as "leading/spacing/indent".
@@ -614,6 +672,33 @@ TEST(Grouping, SetRulesInterruptWhatTheyMustNotCross) {
   EXPECT_EQ(realize_markup("a #set par(justify: true)\nb").shape,
             "<par | par['a'] | > | <par | par['b'] | >");
   EXPECT_EQ(realize_markup("a #set text(size: 12pt)\nb").shape, "<par | par['a' _ {'b'}] | >");
+}
+
+// A text set rule ends the textual run before and after what it styles;
+// the spaces and tags after the run's last word stay in the paragraph, in
+// their place, unless a regex rule, a fragment left inline or a broken
+// paragraph has them go elsewhere.
+TEST(Grouping, TextSetRulesEndTheRunWhereItLies) {
+  const RealizeOptions document;
+  for (auto [markup, kind, shape] : {
+           std::tuple{"a #text(size: 9pt)[b] c", document, "<par | par['a' _ {'b'} _ 'c'] | >"},
+           std::tuple{"#show \"c\": [X]\na #text(size: 9pt)[b] c", document,
+                      "<par | par['a' _ {'b'} _ {'X'}] | >"},
+           std::tuple{"#show \"a \": [X]\na #text(size: 9pt)[b] a c", document,
+                      "<par | par['a' _ {'b'} _ {'X'} 'c'] | >"},
+           std::tuple{"#show regex(\"a$\"): [X]\nb a #text(size: 9pt)[b]", document,
+                      "<par | par['b ' {'X'} _ {'b'}] | >"},
+           std::tuple{"#show strike: [S]\na #text(size: 9pt)[b #strike[c]] d", document,
+                      "<par | par['a' _ {'b' _ <strike 'S' >} _ 'd'] | >"},
+           std::tuple{"a <x> #text(size: 9pt)[b] <y> c", document,
+                      "<par | par[<text 'a' > _ <styled {'b'} > _ 'c'] | >"},
+           std::tuple{"a #text(size: 9pt)[b] c", fragment(), "'a' | _ | 'b' | _ | 'c'"},
+           std::tuple{"a #text(size: 9pt)[b]\n\nc #text(size: 9pt)[d] ", fragment(),
+                      "<par | par['a' _ {'b'}] | > | <par | par['c' _ {'d'}] | >"},
+           std::tuple{"a #set par(justify: true)\nb #text(size: 9pt)[c] d", fragment(),
+                      "<par | par['a'] | > | <par | par['b' _ {'c'} _ 'd'] | >"},
+       })
+    EXPECT_EQ(realize_markup(markup, kind).shape, shape) << markup;
 }
 
 Value html(const char* tag) {

@@ -1,5 +1,6 @@
 #include "orvel-library/foundations/native_show_rules.h"
 
+#include <atomic>
 #include <string>
 
 #include "orvel-library/foundations/content.h"
@@ -16,6 +17,12 @@ void NativeShowRules::add(const ElementRecord& element, Target target, NativeSho
                                     FieldType<Target>::debug(target) + " target");
   }
   entries_.push_back({&element, target, rule});
+  serial_ = fresh_serial();
+}
+
+uint64_t NativeShowRules::fresh_serial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 NativeShowRuleFn NativeShowRules::find(const ElementRecord* element, Target target) const {

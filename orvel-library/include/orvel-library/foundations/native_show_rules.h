@@ -41,8 +41,13 @@ class NativeShowRules {
   NativeShowRuleFn find(const ElementRecord* element, Target target) const;
   const std::vector<NativeShowRule>& entries() const { return entries_; }
   size_t size() const { return entries_.size(); }
+  // A number no other registry's contents had: taken afresh by every new
+  // registry and on every change, so answers kept under it stay right.
+  uint64_t serial() const { return serial_; }
 
  private:
+  static uint64_t fresh_serial();
+  uint64_t serial_ = fresh_serial();
   struct KeyHash {
     size_t operator()(const std::pair<const ElementRecord*, Target>& k) const {
       return std::hash<const void*>()(k.first) * 3 + static_cast<size_t>(k.second);
