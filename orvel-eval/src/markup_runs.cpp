@@ -165,8 +165,12 @@ SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Exp
   const utils::Hash128 key = h.finish();
   utils::MemoCache<EcoVec<Value>>& cache = plain_run_cache();
   bool stored = false;
+  // Appended with one capacity check: a book's runs are most of its values.
+  auto append = [&contents](const EcoVec<Value>& run_values) {
+    contents.append_made(run_values.size(), [&](std::size_t i) { return run_values[i]; });
+  };
   if (auto kept = cache.find(key, stored)) {
-    for (const Value& v : kept->output) contents.push_back(v);
+    append(kept->output);
     return after;
   }
   EcoVec<Value> made;
@@ -175,7 +179,7 @@ SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Exp
     LW_TRY(Value v, eval_plain_markup(expr, state));
     made.push_back(std::move(v));
   }
-  for (const Value& v : made) contents.push_back(v);
+  append(made);
   if (stored)
     cache.insert(key, {}, std::move(made));
   else
