@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orvel-utils/memo.h"
@@ -135,8 +136,18 @@ bool starts_plain_run(const MarkupStream& stream, const Expression& expr,
 SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Expression first,
                                                        EvaluatorState& state,
                                                        EcoVec<Value>& contents) {
-  // A paragraph is a few dozen expressions at most.
-  std::vector<Expression> run;
+  // The thread's list of the last run, taken for this one and given back
+  // at the end (a book's runs are hundreds, each a few dozen expressions);
+  // a run evaluated inside this one finds it taken and makes its own.
+  thread_local std::vector<Expression> t_run;
+  std::vector<Expression> run = std::exchange(t_run, {});
+  struct GiveBack {
+    std::vector<Expression>& run;
+    ~GiveBack() {
+      run.clear();
+      t_run = std::move(run);
+    }
+  } give_back{run};
   run.reserve(32);
   run.push_back(first);
   std::optional<Expression> after;
