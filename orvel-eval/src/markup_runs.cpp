@@ -6,8 +6,14 @@
 // with the hashes their elements keep, instead of making them anew.
 #include "markup_runs.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "orvel-utils/memo.h"
-#include "orvel-utils/quick_key.h"
+#include "orvel-utils/quick_hasher128.h"
 
 namespace orvel::eval {
 
@@ -67,16 +73,44 @@ bool plain_markup_expr(const Expression& expr) {
   }
 }
 
+// A run's key bytes, gathered whole and hashed in one call: a paragraph's
+// leaves are a few kilobytes, which a key of fixed room passed on to the
+// hash stream piece by piece, and the stream's digest cost about as much
+// again. The buffer is the thread's, kept from one run to the next.
+class RunKeyBytes {
+ public:
+  RunKeyBytes() : room_(t_room) {}
+  void u8(std::uint8_t v) { put(&v, 1); }
+  void u64(std::uint64_t v) { put(&v, sizeof v); }
+  void str(std::string_view text) {
+    put(text.data(), text.size());
+    u8(0xFF);
+  }
+  // Read before anything else on the thread gathers a key.
+  utils::Hash128 finish() const { return utils::quick_hash128(room_.data(), used_); }
+
+ private:
+  void put(const void* data, std::size_t n) {
+    if (n > room_.size() - used_) room_.resize(std::max<std::size_t>({2 * room_.size(), used_ + n, 4096}));
+    std::memcpy(room_.data() + used_, data, n);
+    used_ += n;
+  }
+  static thread_local std::vector<unsigned char> t_room;
+  std::vector<unsigned char>& room_;
+  std::size_t used_ = 0;
+};
+thread_local std::vector<unsigned char> RunKeyBytes::t_room;
+
 // The spans are part of the syntax: the values carry them.
-void hash_plain_markup(utils::QuickKey& h, const SyntaxNode& node) {
-  h.write_u8(static_cast<std::uint8_t>(node.kind()));
-  h.write_u64(node.span().raw());
+void hash_plain_markup(RunKeyBytes& h, const SyntaxNode& node) {
+  h.u8(static_cast<std::uint8_t>(node.kind()));
+  h.u64(node.span().raw());
   if (node.is_leaf()) {
-    h.write_str(node.text());
+    h.str(node.text());
     return;
   }
   const std::span<const SyntaxNode> children = node.children();
-  h.write_len(children.size());
+  h.u64(children.size());
   for (const SyntaxNode& child : children) hash_plain_markup(h, child);
 }
 
@@ -102,8 +136,18 @@ bool starts_plain_run(const MarkupStream& stream, const Expression& expr,
 SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Expression first,
                                                        EvaluatorState& state,
                                                        EcoVec<Value>& contents) {
-  // A paragraph is a few dozen expressions at most.
-  std::vector<Expression> run;
+  // The thread's list of the last run, taken for this one and given back
+  // at the end (a book's runs are hundreds, each a few dozen expressions);
+  // a run evaluated inside this one finds it taken and makes its own.
+  thread_local std::vector<Expression> t_run;
+  std::vector<Expression> run = std::exchange(t_run, {});
+  struct GiveBack {
+    std::vector<Expression>& run;
+    ~GiveBack() {
+      run.clear();
+      t_run = std::move(run);
+    }
+  } give_back{run};
   run.reserve(32);
   run.push_back(first);
   std::optional<Expression> after;
@@ -123,15 +167,21 @@ SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Exp
 
   // The key stays in this process, and a file's text is long: the quick
   // hash reads it several times faster than the stored identities' hash.
-  utils::QuickKey h;
-  h.write_hash(state.scopes.library->hash());
-  h.write_len(run.size());
+  RunKeyBytes h;
+  const utils::Hash128 library = state.scopes.library->hash();
+  h.u64(library.lo);
+  h.u64(library.hi);
+  h.u64(run.size());
   for (const Expression& expr : run) hash_plain_markup(h, *expr.node);
   const utils::Hash128 key = h.finish();
   utils::MemoCache<EcoVec<Value>>& cache = plain_run_cache();
   bool stored = false;
+  // Appended with one capacity check: a book's runs are most of its values.
+  auto append = [&contents](const EcoVec<Value>& run_values) {
+    contents.append_made(run_values.size(), [&](std::size_t i) { return run_values[i]; });
+  };
   if (auto kept = cache.find(key, stored)) {
-    for (const Value& v : kept->output) contents.push_back(v);
+    append(kept->output);
     return after;
   }
   EcoVec<Value> made;
@@ -140,7 +190,7 @@ SourceResult<std::optional<Expression>> eval_plain_run(MarkupStream& stream, Exp
     LW_TRY(Value v, eval_plain_markup(expr, state));
     made.push_back(std::move(v));
   }
-  for (const Value& v : made) contents.push_back(v);
+  append(made);
   if (stored)
     cache.insert(key, {}, std::move(made));
   else

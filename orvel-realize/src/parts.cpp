@@ -319,6 +319,13 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
     break;
   }
   const PartsChildrenHashes children = parts_children_hashes(sequence, ends);
+  // Found parts set their keys' counts one by one, and the locator's table
+  // grew for them step by step in every layout. A compile lays the same
+  // document out again, and an edit keeps most keys: the table is sized for
+  // the keys this thread's last document held (never more than it has
+  // children, so a small document after a book stays small).
+  thread_local size_t t_last_keys = 0;
+  state.locator.disambiguators.reserve(std::min(t_last_keys, items.size()));
   size_t from = 0;
   for (size_t k = 0; k < ends.size(); ++k) {
     LW_TRY(bool taken, realize_part(state, sequence, from, ends[k], (*children)[k], styles));
@@ -328,6 +335,7 @@ SourceResult<bool> realize_in_parts(RealizeState& state, const Value& sequence,
   // The rest, and a part that ended inside a grouping: what follows it may
   // end that grouping.
   LW_TRY_VOID(visit_children(state, items, from, items.size(), styles));
+  t_last_keys = state.locator.disambiguators.size();
   return true;
 }
 

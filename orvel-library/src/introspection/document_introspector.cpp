@@ -139,19 +139,15 @@ Hash128 DocumentIntrospector::query_hash(const Selector& selector) const {
 
 const DocumentIntrospector::Answer& DocumentIntrospector::answer(const Selector& selector) const {
   Hash128 key = hash_selector(selector);
-  {
-    std::shared_lock lock(cache_mutex_);
-    if (auto it = query_cache_.find(key); it != query_cache_.end()) return it->second;
-  }
+  if (const Answer* kept = query_cache_.find(key)) return *kept;
   auto positions = std::make_shared<Positions>(compute(selector));
   Answer fresh{{}, nullptr, {}};
   fresh.list.reserve(positions->size());
   for (size_t p : *positions) fresh.list.push_back(*elements_[p].content);
   fresh.hash = hash_content_matches(fresh.list);
   fresh.positions = std::move(positions);
-  std::unique_lock lock(cache_mutex_);
   // A thread that computed the same answer first keeps its entry.
-  return query_cache_.try_emplace(key, std::move(fresh)).first->second;
+  return query_cache_.insert(key, std::move(fresh));
 }
 
 size_t DocumentIntrospector::first_position(const Selector& selector) const {

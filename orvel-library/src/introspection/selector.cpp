@@ -291,14 +291,25 @@ Hash128 hash_selector(const Selector& s) {
   const bool keep = selector_hash_worth_keeping(s);
   thread_local std::array<std::optional<Kept>, 4> kept;
   thread_local size_t next = 0;
+  // The copy hashed or found last is tried first: a run of questions
+  // mostly asks about one selector, and comparing a filtered selector
+  // with a copy of another of the same element reads all its filters.
+  thread_local size_t last = 0;
   if (keep)
-    for (const std::optional<Kept>& k : kept)
-      if (k && selector_same_copy(k->selector, s)) return k->hash;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const size_t at = (last + i) % kept.size();
+      const std::optional<Kept>& k = kept[at];
+      if (k && selector_same_copy(k->selector, s)) {
+        last = at;
+        return k->hash;
+      }
+    }
   Hasher h;
   hash_selector_dyn(h, s);
   Hash128 out = h.finish();
   if (keep) {
     kept[next] = Kept{s, out};
+    last = next;
     next = (next + 1) % kept.size();
   }
   return out;

@@ -192,3 +192,28 @@ TEST(DocumentIntrospector, SharedBetweenThreads) {
   for (auto& th : threads) th.join();
   for (size_t t = 1; t < 8; ++t) EXPECT_EQ(seen[t], seen[0]);
 }
+
+// More selectors than the answer cache has buckets, asked from several
+// threads at once: each keeps its own answer, the first one filed.
+TEST(DocumentIntrospector, ManySelectorsAnsweredApartBetweenThreads) {
+  auto doc = build_fixture();
+  constexpr size_t kSelectors = 1200;
+  auto expected = [](size_t i) { return i < 12 ? Positions{i} : Positions{}; };
+  auto selector = [](size_t i) { return Selector::location(i < 12 ? at(i) : loc(1000 + i)); };
+  std::vector<std::vector<const Value*>> lists(4, std::vector<const Value*>(kSelectors));
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t k = 0; k < kSelectors; ++k) {
+        const size_t i = (k * 7 + t * 300) % kSelectors;  // each thread in its own order
+        ContentMatches m = doc->query(selector(i));
+        EXPECT_EQ(positions(m), expected(i)) << i;
+        lists[t][i] = m.empty() ? nullptr : m.data();
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (size_t i = 0; i < kSelectors; ++i) {
+    ContentMatches again = doc->query(selector(i));
+    for (size_t t = 0; t < 4; ++t) EXPECT_EQ(lists[t][i], again.empty() ? nullptr : again.data()) << i;
+  }
+}

@@ -3,9 +3,9 @@
 // Contract: built once per layout pass through its Builder (page layout
 // feeds it the tags of its frames; tests feed it by hand) and immutable
 // afterwards except for its query cache, which only grows: answers are
-// cached by the selector's 128-bit hash under a reader-writer lock held only
-// to look up or to insert, never while an answer is computed, so any number
-// of threads may ask at once. Element queries walk the element list; every
+// cached by the selector's 128-bit hash in a table read without a lock and
+// filed into without one, never held while an answer is computed, so any
+// number of threads may ask at once. Element queries walk the element list; every
 // other lookup is a hash lookup or a binary search over a document-ordered
 // match list.
 #pragma once
@@ -15,10 +15,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "orvel-library/introspection/answer_table.h"
 #include "orvel-library/introspection/introspector.h"
 #include "orvel-library/introspection/tag.h"
 #include "orvel-utils/hash128_map.h"
@@ -93,7 +93,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
     Hash128 hash;  // of the list
   };
   // The cached answer; entries are never replaced or removed, so the
-  // reference outlives the lock.
+  // reference lives as long as the introspector.
   const Answer& answer(const Selector& selector) const;
 
   const Span* span_of(Location location) const;
@@ -126,8 +126,7 @@ class DocumentIntrospector final : public Introspector, public RcObject {
   utils::Hash128Map<bool> link_targets_;
   uint64_t page_count_ = 1;
 
-  mutable std::shared_mutex cache_mutex_;
-  mutable std::unordered_map<Hash128, Answer> query_cache_;
+  mutable AnswerTable<Answer> query_cache_;
 };
 
 // Feeds a DocumentIntrospector in document order: the start and end markers
