@@ -179,10 +179,8 @@ class Collector {
     auto lines = lay_out_paragraph_pairs(engine_, run, split_, styles, base(), regions_.expand.x);
     if (!lines) return support::err(std::move(lines.error()));
     for (size_t i = 0; i < lead; ++i) push_tag(pairs[i]);
-    static const ParElem kUnset{};
-    auto leading = library::field_get_or_style<&ParElem::leading>(kUnset, styles);
-    collect_paragraph_lines(arena_, children_, *lines,
-                            leading ? library::resolve_abs_em(*leading, styles) : 0, styles);
+    const ParagraphChainValues& chain = paragraph_chain_values(styles);
+    collect_paragraph_lines(arena_, children_, *lines, chain.leading, chain);
     for (size_t i = end; i < pairs.size(); ++i) push_tag(pairs[i]);
     return std::monostate{};
   }
@@ -266,13 +264,14 @@ class Collector {
       lines = memoized;
     }
     const ParElem& elem = as<ParElem>(pair);
-    auto spacing = library::field_get_or_style<&ParElem::spacing>(elem, pair.styles);
-    auto leading = library::field_get_or_style<&ParElem::leading>(elem, pair.styles);
-    double space = spacing ? library::resolve_abs_em(*spacing, pair.styles) : 0;
+    // The element's own spacing and leading win over the chain's.
+    const ParagraphChainValues& chain = paragraph_chain_values(pair.styles);
+    const double space =
+        elem.spacing ? library::resolve_abs_em(*elem.spacing, pair.styles) : chain.spacing;
+    const double leading =
+        elem.leading ? library::resolve_abs_em(*elem.leading, pair.styles) : chain.leading;
     push_rel(kWeakPar, 0, space);
-    collect_paragraph_lines(arena_, children_, lines,
-                            leading ? library::resolve_abs_em(*leading, pair.styles) : 0,
-                            pair.styles);
+    collect_paragraph_lines(arena_, children_, lines, leading, chain);
     push_rel(kWeakPar, 0, space);
     situation_ = ParagraphSituation::AfterParagraph;
     return std::monostate{};

@@ -28,6 +28,7 @@
 #include "orvel-library/layout/align.h"
 #include "orvel-library/layout/dir.h"
 #include "orvel-library/layout/sides.h"
+#include "orvel-library/text/feature_values.h"
 #include "orvel-utils/memo.h"
 
 namespace orvel::layout {
@@ -426,12 +427,23 @@ std::optional<FrameList> compose_line_flow(std::span<const FlowChild> children,
 SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(
     EngineContext& engine, std::span<const library::ContentStylePair> pairs,
     library::SplitLocator& split, StyleChain styles, Size base, bool expand);
+// What a paragraph without settings of its own takes from its chain: the
+// same for every paragraph under that chain. The values are read where the
+// thread keeps them: they hold until its next call.
+struct ParagraphChainValues {
+  double spacing = 0;  // around the paragraph, resolved
+  double leading = 0;  // between its lines, resolved
+  FixedAlign2 align;
+  library::Costs costs;
+  ParagraphSettings settings;
+};
+const ParagraphChainValues& paragraph_chain_values(const StyleChain& styles);
 // Lines become line children separated by leading, each needing the room
 // that keeps a first or last line from standing alone. The line frames are
 // copied (they share their item lists): a stored paragraph's stay stored.
 void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
                              std::span<const Frame> lines, double leading,
-                             const StyleChain& styles);
+                             const ParagraphChainValues& chain);
 // Collection's pieces shared with the block collection.
 utils::Hash128 span_key(library::SpanBits span);
 // The key of nothing, which every flow, column, region and paragraph takes

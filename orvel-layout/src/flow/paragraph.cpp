@@ -1,5 +1,6 @@
 #include "orvel-layout/flow/paragraph.h"
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -36,9 +37,21 @@ namespace {
 
 std::atomic<ParagraphLayouter> installed{nullptr};
 
-ParagraphSettings settings_from_styles(const StyleChain& styles) {
+// What a flow's paragraphs read from their chain alone: the spacing around
+// them, the leading between their lines, the lines' alignment and costs,
+// and the settings handed to the line maker. A flow reads them for every
+// paragraph, and the paragraphs of a document stand under few chains: the
+// thread's last chains answer, by their hash, without walking them again.
+ParagraphChainValues read_chain(const StyleChain& styles) {
   static const ParElem kUnset{};
-  ParagraphSettings s;
+  ParagraphChainValues v;
+  auto spacing = library::field_get_or_style<&ParElem::spacing>(kUnset, styles);
+  v.spacing = spacing ? library::resolve_abs_em(*spacing, styles) : 0;
+  auto leading = library::field_get_or_style<&ParElem::leading>(kUnset, styles);
+  v.leading = leading ? library::resolve_abs_em(*leading, styles) : 0;
+  v.align = flow_alignment_in(styles);
+  v.costs = library::text_costs_in(styles);
+  ParagraphSettings& s = v.settings;
   s.justify = library::field_get_or_style<&ParElem::justify>(kUnset, styles).value_or(false);
   auto breaks = library::field_get_or_style<&ParElem::linebreaks>(kUnset, styles);
   if (breaks && breaks->custom)
@@ -48,7 +61,18 @@ ParagraphSettings settings_from_styles(const StyleChain& styles) {
   s.first_line_indent_all = indent.all;
   auto hanging = library::field_get_or_style<&ParElem::hanging_indent>(kUnset, styles);
   s.hanging_indent = hanging ? library::resolve_abs_em(*hanging, styles) : 0;
-  return s;
+  return v;
+}
+
+struct ChainSlot {
+  Hash128 chain;  // zero: empty
+  ParagraphChainValues values;
+};
+constexpr size_t kChainSlotBits = 4;
+thread_local std::array<ChainSlot, size_t{1} << kChainSlotBits> chain_slots;
+
+ParagraphSettings settings_from_styles(const StyleChain& styles) {
+  return paragraph_chain_values(styles).settings;
 }
 
 // The element's own settings over those of the chain.
@@ -86,6 +110,14 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
 }
 
 }  // namespace
+
+const ParagraphChainValues& paragraph_chain_values(const StyleChain& styles) {
+  // Equal hashes are equal chains, as every memo key that holds one takes.
+  const Hash128 chain = styles.hash();
+  ChainSlot& slot = chain_slots[chain.lo >> (64 - kChainSlotBits)];
+  if (slot.chain != chain || chain.is_zero()) slot = ChainSlot{chain, read_chain(styles)};
+  return slot.values;
+}
 
 // Every flow takes one of these per paragraph, hit or miss: the key is the
 // quick hash of its fields gathered as words (it never leaves the process),
@@ -195,9 +227,9 @@ SourceResult<std::vector<Frame>> lay_out_paragraph_pairs(EngineContext& engine,
 
 void collect_paragraph_lines(FlowArena& arena, std::vector<FlowChild>& children,
                              std::span<const Frame> lines, double leading,
-                             const StyleChain& styles) {
-  FixedAlign2 align = flow_alignment_in(styles);
-  library::Costs costs = library::text_costs_in(styles);
+                             const ParagraphChainValues& chain) {
+  const FixedAlign2 align = chain.align;
+  const library::Costs& costs = chain.costs;
   auto cost = [](const std::optional<library::Ratio>& r) { return r ? r->v : 1.0; };
   size_t n = lines.size();
   auto h = [&](size_t i) { return lines[i].size.y; };

@@ -277,6 +277,7 @@ struct RegionPlace {
 // A stored layout: its frames, how far they hold for other heights, and
 // the lone paragraph of its flow (none: a zero key).
 struct RegionOutput {
+  // First: a hit reads the frames beside the entry's questions.
   SourceResult<FrameList> frames;
   HeightUse height_use = HeightUse::Read;
   LoneParagraph lone = {};
@@ -401,10 +402,13 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
   auto body = [&](const Tracked<World>& w, const Tracked<Introspector>& i,
                   const TrackedMut<DiagnosticSink>& s, const Tracked<NestingRoute>& r) {
     EngineContext inner{engine.routines, &w, &i, engine.traced, &s, &r};
-    RegionOutput out{FrameList{}};
-    out.frames = lay_out_regions_body(inner, content, place.resolve(), styles, regions, columns,
-                                      gutter, &out.height_use, &out.lone);
-    return out;
+    // The frames are made in place; the height use and the lone paragraph,
+    // which the layout writes as it runs, join them after.
+    HeightUse use = HeightUse::Read;
+    LoneParagraph lone;
+    return RegionOutput{lay_out_regions_body(inner, content, place.resolve(), styles, regions,
+                                             columns, gutter, &use, &lone),
+                        use, std::move(lone)};
   };
   if (!utils::memoization_enabled()) {
     // Unrecorded, the sink's writes are not known.

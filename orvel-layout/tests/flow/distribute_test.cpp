@@ -269,7 +269,8 @@ TEST(ParagraphLines, OrphanAndWidowNeeds) {
     std::vector<FlowChild> children;
     std::vector<Frame> lines;
     for (double h : c.heights) lines.push_back(line_frame(h));
-    collect_paragraph_lines(arena, children, std::move(lines), L, StyleChain());
+    collect_paragraph_lines(arena, children, std::move(lines), L,
+                            paragraph_chain_values(StyleChain()));
     std::vector<double> needs;
     size_t leadings = 0;
     for (const FlowChild& ch : children) {
@@ -290,7 +291,8 @@ TEST(ParagraphLines, AnEmptySecondLineTurnsOrphanPreventionOff) {
   std::vector<Frame> lines;
   lines.push_back(line_frame(10));
   lines.emplace_back(Size{100, 11});
-  collect_paragraph_lines(arena, children, std::move(lines), 5, StyleChain());
+  collect_paragraph_lines(arena, children, std::move(lines), 5,
+                          paragraph_chain_values(StyleChain()));
   EXPECT_EQ(children.front().line->need, 10);
 }
 

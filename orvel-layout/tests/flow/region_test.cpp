@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "flow_fixture.h"
@@ -163,6 +164,57 @@ TEST(RegionLayout, InlineFragmentsRunAsOneParagraphRun) {
   // Two lines and the default leading of 0.65em at 11pt, no paragraph
   // spacing around them.
   EXPECT_DOUBLE_EQ(r->size.y, 2 * kLine + 0.65 * 11 * 127);
+}
+
+// Paragraphs under different chains, laid out in turn, each take their own
+// chain's leading and spacing, and a paragraph's own leading wins over its
+// chain's, whichever chain was read before.
+TEST(RegionLayout, ParagraphsTakeTheirOwnChainsLeadingAndSpacing) {
+  FlowEnv env;
+  auto par_length = [](const char* field, double pt) {
+    Styles s;
+    s.push_back(make_property(element_record<ParElem>(), field_index<ParElem>(field),
+                              Length::pt(pt), kDetachedSpan));
+    return s;
+  };
+  const Styles leading2 = par_length("leading", 2), spacing7 = par_length("spacing", 7);
+  const StyleChain plain, led(leading2), spaced(spacing7);
+  auto two_lines = [](const std::string& first, std::optional<double> own_leading) {
+    ParElem p;
+    p.body = ContentValue{text(first + " b c d e")};
+    if (own_leading) p.leading = Length::pt(*own_leading);
+    return make_content(std::move(p));
+  };
+  auto two_pars = [](const std::string& first) { return seq({par(first), par("b")}); };
+  enum class Body { TwoLines, TwoLinesLed4, TwoParagraphs };
+  struct Case {
+    const char* name;
+    Body body;
+    const StyleChain* chain;
+    double height;
+  };
+  const double em = 11 * 127;
+  const Case cases[] = {
+      {"default leading", Body::TwoLines, &plain, 2 * kLine + 0.65 * em},
+      {"the chain's leading", Body::TwoLines, &led, 2 * kLine + 2 * 127},
+      {"its own leading over the chain's", Body::TwoLinesLed4, &led, 2 * kLine + 4 * 127},
+      {"default spacing", Body::TwoParagraphs, &plain, 2 * kLine + 1.2 * em},
+      {"the chain's spacing", Body::TwoParagraphs, &spaced, 2 * kLine + 7 * 127},
+      {"the chain's leading again", Body::TwoLines, &led, 2 * kLine + 2 * 127},
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      // New words every time: no stored layout answers.
+      const std::string first = "p" + std::to_string(pass) + "c" + std::to_string(i);
+      const Value body = c.body == Body::TwoParagraphs ? two_pars(first)
+                         : c.body == Body::TwoLinesLed4 ? two_lines(first, 4)
+                                                        : two_lines(first, std::nullopt);
+      auto r = lay_out_single_frame(env.engine, region_cv(body), Locator{}, *c.chain,
+                                    LayoutRegion{{200 * 127, 500 * 127}, {}});
+      ASSERT_TRUE(r.ok()) << c.name;
+      EXPECT_DOUBLE_EQ(r->size.y, c.height) << c.name << " in pass " << pass;
+    }
 }
 
 TEST(RegionLayout, ParagraphsAreToldWhereTheyStand) {

@@ -71,12 +71,27 @@ LocatorChild locator_next_child(SplitLocator& split, Hash128 key) {
   return LocatorChild{key, d, split.local, split.outer};
 }
 
-Locator locator_of_child(const LocatorChild& child) {
+namespace {
+
+Hash128 hash_child(const LocatorChild& child) {
   Hasher h;
   h.write_hash(child.key);
   h.write_u64(child.count);
   h.write_hash(child.parent);
-  return Locator{h.finish(), child.outer};
+  return h.finish();
+}
+
+}  // namespace
+
+Locator locator_of_child(const LocatorChild& child) {
+  // Every flow, column, region and paragraph takes its own locator as the
+  // first child of a fresh split over a link, with the key of nothing: in
+  // every layout the same hash, made once.
+  static const Hash128 kNothing = Hasher().finish();
+  static const Hash128 kFirstOfNothing = hash_child(LocatorChild{kNothing, 0, Hash128{}, nullptr});
+  if (child.count == 0 && child.parent.is_zero() && child.key == kNothing)
+    return Locator{kFirstOfNothing, child.outer};
+  return Locator{hash_child(child), child.outer};
 }
 
 Locator locator_next_key(SplitLocator& split, Hash128 key) {

@@ -207,3 +207,24 @@ TEST(Locator, TheRunningEngineAnswersAndRecordsMeasuredElements) {
             locator_next_location(same, nullptr, kA, 66));
   EXPECT_EQ(reader.sink.records().size(), 2u);
 }
+
+// A child's locator is the hash of its key, count and parent, whichever
+// children came before: the first child keyed by nothing under a zero
+// parent (every flow's own) and its near neighbours among them.
+TEST(Locator, AChildsLocatorIsTheHashOfItsKeyCountAndParent) {
+  auto expected = [](const LocatorChild& c) {
+    return sip({c.key.lo, c.key.hi, c.count, c.parent.lo, c.parent.hi});
+  };
+  const Hash128 nothing = Hasher().finish();
+  LocatorLink top(Locator{Hash128{9, 9}, nullptr});
+  const LocatorChild children[] = {
+      {nothing, 0, Hash128{}, nullptr}, {nothing, 1, Hash128{}, nullptr},
+      {nothing, 0, kLocal, nullptr},    {nothing, 0, Hash128{}, &top},
+      {Hash128{}, 0, Hash128{}, nullptr}, {kA, 0, Hash128{}, nullptr},
+      {nothing, 0, Hash128{}, nullptr},  {kA, 1, kLocal, &top}};
+  for (const LocatorChild& c : children) {
+    const Locator got = locator_of_child(c);
+    EXPECT_EQ(got.local, expected(c)) << c.key.lo << " #" << c.count << " under " << c.parent.lo;
+    EXPECT_EQ(got.outer, c.outer);
+  }
+}
