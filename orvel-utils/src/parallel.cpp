@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -17,6 +18,9 @@
 #include <thread>
 
 #include "support/expect.h"
+
+// mimalloc's, in the programs that link it: see Pool::loop.
+extern "C" void mi_collect(bool force) __attribute__((weak));
 
 namespace orvel::utils {
 
@@ -111,6 +115,12 @@ class Pool {
   }
 
   void loop() {
+    // Blocks a worker allocated and another thread freed (the caller keeps
+    // the jobs' results, the memo's ageing drops them) wait in the
+    // worker's heap until its own allocations come upon them, in the
+    // middle of its next jobs. A worker idle for a while takes them back
+    // then, a few times over while it stays idle.
+    int collections_left = 0;
     for (;;) {
       std::shared_ptr<Batch> batch;
       {
@@ -118,13 +128,26 @@ class Pool {
         for (;;) {
           while (!queue_.empty() && queue_.front()->exhausted()) queue_.pop_front();
           if (!queue_.empty()) break;
-          wake_.wait(lock);
+          if (collections_left > 0 && mi_collect) {
+            if (wake_.wait_for(lock, kIdleBeforeCollecting) == std::cv_status::timeout) {
+              --collections_left;
+              lock.unlock();
+              mi_collect(false);
+              lock.lock();
+            }
+          } else {
+            wake_.wait(lock);
+          }
         }
         batch = queue_.front();
       }
       batch->work();
+      collections_left = kCollectionsWhileIdle;
     }
   }
+
+  static constexpr std::chrono::milliseconds kIdleBeforeCollecting{2};
+  static constexpr int kCollectionsWhileIdle = 4;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -48,6 +49,30 @@ TEST(MemoSharedMutex, ReadersShareItAndWritersHaveItAlone) {
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(a, 2 * kWrites);
   EXPECT_EQ(b, 2 * kWrites);
+}
+
+// Readers and a writer that find the lock held long enough to fall asleep
+// on it are all woken by the one unlock; a lost wake-up hangs here.
+TEST(MemoSharedMutex, AnUnlockWakesEveryoneAsleepOnIt) {
+  MemoSharedMutex mutex;
+  std::atomic<int> through{0};
+  std::vector<std::thread> waiting;
+  {
+    std::unique_lock held(mutex);
+    for (int r = 0; r < 3; ++r)
+      waiting.emplace_back([&] {
+        std::shared_lock lock(mutex);
+        through.fetch_add(1);
+      });
+    waiting.emplace_back([&] {
+      std::unique_lock lock(mutex);
+      through.fetch_add(1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(through.load(), 0);
+  }
+  for (std::thread& t : waiting) t.join();
+  EXPECT_EQ(through.load(), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -141,6 +142,25 @@ TEST(ParallelMap, FirstExceptionByJobIsRethrownAfterAllRan) {
 TEST(ParallelMap, WorkersHaveLargeStacks) {
   auto rooms = parallel_map(32, [](std::size_t) { return remaining_stack().value_or(0); });
   for (auto r : rooms) EXPECT_GT(r, 1024u * 1024u);
+}
+
+// Workers that were idle long enough to tidy their heaps (a few times
+// over) still take the next batch's jobs: each job here waits until a
+// second thread has joined the batch, which the caller alone never does.
+TEST(ParallelMap, WorkersIdleForAWhileTakeJobsAgain) {
+  if (worker_count() == 0) GTEST_SKIP() << "needs a worker";
+  for (int round = 0; round < 3; ++round) {
+    (void)parallel_map(8, [](std::size_t i) { return i; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int> inside{0};
+    auto joined = parallel_map(2, [&](std::size_t) {
+      inside.fetch_add(1);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (inside.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      return inside.load() >= 2;
+    });
+    EXPECT_TRUE(joined[0] && joined[1]) << "round " << round;
+  }
 }
 
 // Holds this process to the first two processors of `allowed` and exits
