@@ -23,9 +23,10 @@ option(LW_UNITY "Compile each target's files in batches, LW_UNITY_BATCH files a 
 option(LW_UNITY_TESTS "Compile only the test binaries in unity batches (implied by LW_UNITY)" OFF)
 # A target's files read much the same engine headers, so a batch parses them
 # once for all its files: against 8, batches of 16 take about 12% off the
-# sanitizer tree's library compiles and a quarter off its test units
-# (docs/conventions.md). The sanitizer and ThreadSanitizer presets take 16
-# for both, and the release preset for its test binaries.
+# sanitizer tree's library compiles and a quarter off its test units, and
+# batches of 32 a further tenth of both (docs/conventions.md). The
+# sanitizer, ThreadSanitizer and fuzz presets take 32, and so does the
+# release preset for its test binaries.
 set(LW_UNITY_BATCH 16 CACHE STRING "Files of a library, tool or fuzz target in one unity batch (0: a whole target in one)")
 set(LW_UNITY_TEST_BATCH 8 CACHE STRING "Files of a test binary in one unity batch (0: a whole target in one)")
 

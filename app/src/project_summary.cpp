@@ -14,16 +14,16 @@ constexpr json::Field<SummaryUnit> kUnitFields[] = {
 };
 constexpr json::Record<SummaryUnit> kUnit{kUnitFields};
 
-constexpr json::Field<ProjectSummary> kSummaryFields[] = {
+constexpr json::Field<ProjectSummary> kProjectSummaryFields[] = {
     field<&ProjectSummary::root>("root"),
     field<&ProjectSummary::title>("title"),
     field<&ProjectSummary::author>("author"),
     field<&ProjectSummary::units, &kUnit>("units"),
 };
-constexpr json::Record<ProjectSummary> kSummary{kSummaryFields};
+constexpr json::Record<ProjectSummary> kProjectSummary{kProjectSummaryFields};
 
 constexpr json::Field<ProjectReply> kReplyFields[] = {
-    field<&ProjectReply::summary, &kSummary>("project"),
+    field<&ProjectReply::summary, &kProjectSummary>("project"),
     field<&ProjectReply::id>("id"),
     field<&ProjectReply::trashed>("trashed"),
 };
@@ -43,7 +43,7 @@ ProjectSummary project_summary(const store::OpenBook& book) {
 }
 
 json::Ordered project_summary_json(const ProjectSummary& summary) {
-  return json::write_record(summary, kSummary);
+  return json::write_record(summary, kProjectSummary);
 }
 
 Reply project_summary_response(support::Result<ProjectReply, Failure> reply) {

@@ -31,7 +31,7 @@ constexpr json::Field<Comfortable> kComfortableFields[] = {
 };
 constexpr json::Record<Comfortable> kComfortable{kComfortableFields};
 
-constexpr json::Field<Margins> kMarginsFields[] = {
+constexpr json::Field<Margins> kProfileMarginsFields[] = {
     field<&Margins::mirrored>("mirrored"),
     field<&Margins::min_outside>("minOutside"),
     field<&Margins::min_top>("minTop"),
@@ -39,7 +39,7 @@ constexpr json::Field<Margins> kMarginsFields[] = {
     field<&Margins::gutter_by_pages, &kBand>("gutterByPages"),
     field<&Margins::comfortable, &kComfortable>("comfortable"),
 };
-constexpr json::Record<Margins> kMargins{kMarginsFields};
+constexpr json::Record<Margins> kProfileMargins{kProfileMarginsFields};
 
 constexpr json::Field<PageRange> kPageRangeFields[] = {
     field<&PageRange::min>("min"),
@@ -119,7 +119,7 @@ constexpr json::Field<Profile> kProfileFields[] = {
     field<&Profile::summary>("summary", Need::Optional),
     field<&Profile::trim_sizes, &kTrim>("trimSizes"),
     field<&Profile::default_trim>("defaultTrim"),
-    field<&Profile::margins, &kMargins>("margins"),
+    field<&Profile::margins, &kProfileMargins>("margins"),
     field<&Profile::page_count, &kPageRange>("pageCount", Need::Optional),
     field<&Profile::pdf, &kPdf>("pdf", Need::Optional),
     field<&Profile::ebook, &kEbook>("ebook", Need::Optional),

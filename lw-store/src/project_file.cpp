@@ -17,9 +17,9 @@ namespace {
 
 using lw::json::Value;
 
-constexpr const char* kFile = "project.json";
+constexpr const char* kProjectFile = "project.json";
 
-StoreError corrupt_project(const std::string& detail) { return corrupt(kFile, detail); }
+StoreError corrupt_project(const std::string& detail) { return corrupt(kProjectFile, detail); }
 
 // Files from before versioning, or with version 0: titles lived at the top,
 // units were called chapters and had neither ids nor kinds.
@@ -147,8 +147,8 @@ StoreResult<void> write_project_json(const OpenBook& book) {
   ProjectFile copy = book.project;
   copy.modified_at = utc_timestamp(now_ms());
   std::string text = project_json_text(copy);
-  LW_TRY_VOID(backup_file(book.folder, kFile, book.policy));
-  auto written = write_atomic(book.folder / kFile, text);
+  LW_TRY_VOID(backup_file(book.folder, kProjectFile, book.policy));
+  auto written = write_atomic(book.folder / kProjectFile, text);
   if (!written.ok())
     return support::err(store_io_error("saving the book's contents list", written.error()));
   return {};

@@ -17,7 +17,7 @@ namespace orvel::html {
 namespace lib = library;
 using math::MathIrKind;
 using math::MathIrItem;
-using Kind = MathIrKind::Kind;
+using IrKind = MathIrKind::Kind;
 using utils::pico_constant;
 
 namespace {
@@ -127,15 +127,15 @@ SourceResult<Value> build_content(MathmlContext& ctx, const MathIrItem& item,
                                   const math::MathComponent& comp, RowPosition position) {
   const MathIrKind& kind = comp.kind;
   switch (kind.kind()) {
-    case Kind::Run: {
+    case IrKind::Run: {
       LW_TRY(EcoVec<Value> children, encode_item_children(ctx, item));
       return make_mathml_row(std::move(children));
     }
-    case Kind::Lines: return encode_lines(ctx, kind.lines());
-    case Kind::Radical: return encode_radical(ctx, kind.radical());
-    case Kind::Fenced: return encode_fenced(ctx, kind.fenced());
-    case Kind::Fraction: return encode_fraction(ctx, kind.fraction());
-    case Kind::SkewedFraction: {
+    case IrKind::Lines: return encode_lines(ctx, kind.lines());
+    case IrKind::Radical: return encode_radical(ctx, kind.radical());
+    case IrKind::Fenced: return encode_fenced(ctx, kind.fenced());
+    case IrKind::Fraction: return encode_fraction(ctx, kind.fraction());
+    case IrKind::SkewedFraction: {
       // The text says the numerator alone takes the fraction's place; the
       // denominator and the slash would then vanish from the page, so all
       // three are written as members of one row.
@@ -151,29 +151,29 @@ SourceResult<Value> build_content(MathmlContext& ctx, const MathIrItem& item,
       LW_TRY_VOID(encode_equation_mathml(ctx, skewed.denom, kRowLast));
       return make_mathml_row(scope.take());
     }
-    case Kind::Table: return encode_table(ctx, kind.table());
-    case Kind::Scripts: return encode_scripts(ctx, kind.scripts());
-    case Kind::Accent: return encode_accent(ctx, kind.accent());
-    case Kind::Cancel: return encode_ignored(ctx, kind.cancel().body, comp.span, "cancel");
-    case Kind::Line:
+    case IrKind::Table: return encode_table(ctx, kind.table());
+    case IrKind::Scripts: return encode_scripts(ctx, kind.scripts());
+    case IrKind::Accent: return encode_accent(ctx, kind.accent());
+    case IrKind::Cancel: return encode_ignored(ctx, kind.cancel().body, comp.span, "cancel");
+    case IrKind::Line:
       return encode_ignored(ctx, kind.line().body, comp.span,
                             kind.line().under ? "underline" : "overline");
-    case Kind::Primes: {
+    case IrKind::Primes: {
       std::string text;
       for (uint64_t i = 0; i < kind.primes().count; ++i) text += "\u2032";
       return mathml_operator(text, comp.span, ctx, comp, position, {2, false, false, false},
                              std::nullopt);
     }
-    case Kind::Text:
+    case IrKind::Text:
       if (comp.cls == lib::MathClass::Large)
         return mathml_operator(kind.text().text.view(), comp.span, ctx, comp, position,
                                {1, false, false, false}, std::nullopt);
       return token("mtext", kind.text().text.view(), comp.span);
-    case Kind::Number: return token("mn", kind.number().text.view(), comp.span);
-    case Kind::Glyph: return encode_glyph(ctx, comp, position);
-    case Kind::BoxContent:
-    case Kind::External: return *kind.content().content;
-    case Kind::HtmlElement: return encode_html_element(ctx, kind.html_element());
+    case IrKind::Number: return token("mn", kind.number().text.view(), comp.span);
+    case IrKind::Glyph: return encode_glyph(ctx, comp, position);
+    case IrKind::BoxContent:
+    case IrKind::External: return *kind.content().content;
+    case IrKind::HtmlElement: return encode_html_element(ctx, kind.html_element());
   }
   support::expect(false, "a known math item kind");
   return Value();
@@ -195,8 +195,8 @@ SourceResult<void> encode_component(MathmlContext& ctx, const MathIrItem& item,
     css_set_static(css, "math-shift", target.cramped ? "compact" : "normal");
 
   const bool embellished = is_embellished_operator(item);
-  const Kind kind = comp.kind.kind();
-  if (embellished && kind != Kind::Text && kind != Kind::Glyph && !ctx.pending &&
+  const IrKind kind = comp.kind.kind();
+  if (embellished && kind != IrKind::Text && kind != IrKind::Glyph && !ctx.pending &&
       !comp.suppress_lspace)
     ctx.pending = PendingOperator{comp.lspace, comp.rspace, embellished_has_limits(item), position};
   if (!embellished && !comp.suppress_lspace && comp.lspace && *comp.lspace != 0)
@@ -290,7 +290,7 @@ SourceResult<EcoVec<Value>> encode_item_children_at(MathmlContext& ctx, const Ma
                                                     RowPosition alone) {
   OutputScope scope(ctx);
   const math::MathComponent* comp = item.as_component();
-  if (comp && comp->kind.kind() == Kind::Run) {
+  if (comp && comp->kind.kind() == IrKind::Run) {
     const math::MathItems& run = comp->kind.run();
     const size_t n = run.size();
     for (size_t i = 0; i < n; ++i) {
@@ -338,7 +338,7 @@ bool is_embellished_operator(const MathIrItem& item) {
   if (!comp) return false;
   using C = lib::MathClass;
   switch (comp->kind.kind()) {
-    case Kind::Glyph:
+    case IrKind::Glyph:
       if (!comp->cls) return false;
       switch (*comp->cls) {
         case C::Binary: case C::Closing: case C::Diacritic: case C::Fence: case C::Large:
@@ -346,11 +346,11 @@ bool is_embellished_operator(const MathIrItem& item) {
           return true;
         default: return false;
       }
-    case Kind::Text: return comp->cls == C::Large;
-    case Kind::Fraction: return is_embellished_operator(comp->kind.fraction().num);
-    case Kind::Scripts: return is_embellished_operator(comp->kind.scripts().base);
-    case Kind::Accent: return is_embellished_operator(comp->kind.accent().base);
-    case Kind::Run: {
+    case IrKind::Text: return comp->cls == C::Large;
+    case IrKind::Fraction: return is_embellished_operator(comp->kind.fraction().num);
+    case IrKind::Scripts: return is_embellished_operator(comp->kind.scripts().base);
+    case IrKind::Accent: return is_embellished_operator(comp->kind.accent().base);
+    case IrKind::Run: {
       const MathIrItem* core = nullptr;
       for (const MathIrItem& child : comp->kind.run()) {
         if (child.is_tag() || is_space_like(child)) continue;
@@ -368,13 +368,13 @@ bool embellished_has_limits(const MathIrItem& item) {
   const math::MathComponent* comp = item.as_component();
   if (!comp) return false;
   switch (comp->kind.kind()) {
-    case Kind::Run:
+    case IrKind::Run:
       for (const MathIrItem& child : comp->kind.run())
         if (embellished_has_limits(child)) return true;
       return false;
-    case Kind::Fraction: return embellished_has_limits(comp->kind.fraction().num);
-    case Kind::Accent: return embellished_has_limits(comp->kind.accent().base);
-    case Kind::Scripts: {
+    case IrKind::Fraction: return embellished_has_limits(comp->kind.fraction().num);
+    case IrKind::Accent: return embellished_has_limits(comp->kind.accent().base);
+    case IrKind::Scripts: {
       const math::ScriptsItem& s = comp->kind.scripts();
       return s.t || s.b || embellished_has_limits(s.base);
     }
@@ -387,8 +387,8 @@ bool is_space_like(const MathIrItem& item) {
   const math::MathComponent* comp = item.as_component();
   if (!comp) return false;
   switch (comp->kind.kind()) {
-    case Kind::Text: return comp->cls != lib::MathClass::Large;
-    case Kind::Run:
+    case IrKind::Text: return comp->cls != lib::MathClass::Large;
+    case IrKind::Run:
       for (const MathIrItem& child : comp->kind.run()) {
         if (child.is_tag()) continue;
         if (const math::MathComponent* c = child.as_component(); c && c->ignorant) continue;

@@ -529,7 +529,7 @@ namespace {
 using library::nan_to_zero;
 
 // The distributor's items for such a flow: spacing, tags and lines.
-struct LineItem {
+struct FlowLineItem {
   enum class Kind : uint8_t { Tag, Abs, Line };
   Kind kind = Kind::Abs;
   uint8_t weakness = 0;
@@ -581,9 +581,9 @@ class LineDistributor {
   Frame finalize() {
     trim_trailing_weak_spacing();
     double used = 0, width = 0;
-    for (const LineItem& item : items_) {
-      if (item.kind == LineItem::Kind::Abs) used = nan_to_zero(used + item.amount);
-      if (item.kind == LineItem::Kind::Line) {
+    for (const FlowLineItem& item : items_) {
+      if (item.kind == FlowLineItem::Kind::Abs) used = nan_to_zero(used + item.amount);
+      if (item.kind == FlowLineItem::Kind::Line) {
         used = nan_to_zero(used + item.line->frame.size.y);
         width = std::max(width, item.line->frame.size.x);
       }
@@ -600,12 +600,12 @@ class LineDistributor {
     FixedAlignment ruler = FixedAlignment::Start;
     double y = 0;
     bool first_frame = true;
-    for (LineItem& item : items_) {
+    for (FlowLineItem& item : items_) {
       switch (item.kind) {
-        case LineItem::Kind::Abs:
+        case FlowLineItem::Kind::Abs:
           y = nan_to_zero(y + item.amount);
           break;
-        case LineItem::Kind::Line: {
+        case FlowLineItem::Kind::Line: {
           const FlowLine& line = *item.line;
           ruler = std::max(ruler, line.align.y);
           const double x = align_offset(line.align.x, size.x - line.frame.size.x);
@@ -620,7 +620,7 @@ class LineDistributor {
           y = nan_to_zero(y + h);
           break;
         }
-        case LineItem::Kind::Tag:
+        case FlowLineItem::Kind::Tag:
           library::push_frame_item(
               out, {0, nan_to_zero(y + align_offset(ruler, free))},
               library::FrameItem::tag(library::make_rc<library::TagItem>(*item.tag)));
@@ -644,8 +644,8 @@ class LineDistributor {
     }
     height_ = nan_to_zero(height_ - line.frame.size.y);
     flush_pending_tags();
-    LineItem item;
-    item.kind = LineItem::Kind::Line;
+    FlowLineItem item;
+    item.kind = FlowLineItem::Kind::Line;
     item.line = &line;
     items_.push_back(item);
     return true;
@@ -656,7 +656,7 @@ class LineDistributor {
     if (child.weakness == 0) return push_abs(amount, 0);
     if (items_.empty()) return;
     for (size_t i = items_.size(); i-- > 0;) {
-      LineItem& item = items_[i];
+      FlowLineItem& item = items_[i];
       if (item.passed_over()) continue;
       if (item.weak_abs()) {
         if (item.weakness < child.weakness) return;
@@ -673,8 +673,8 @@ class LineDistributor {
 
   void push_abs(double amount, uint8_t weakness) {
     height_ = nan_to_zero(height_ - amount);
-    LineItem item;
-    item.kind = LineItem::Kind::Abs;
+    FlowLineItem item;
+    item.kind = FlowLineItem::Kind::Abs;
     item.amount = amount;
     item.weakness = weakness;
     items_.push_back(item);
@@ -682,8 +682,8 @@ class LineDistributor {
 
   void flush_pending_tags() {
     for (const Tag* tag : pending_) {
-      LineItem item;
-      item.kind = LineItem::Kind::Tag;
+      FlowLineItem item;
+      item.kind = FlowLineItem::Kind::Tag;
       item.tag = tag;
       items_.push_back(item);
     }
@@ -692,7 +692,7 @@ class LineDistributor {
 
   void trim_trailing_weak_spacing() {
     for (size_t i = items_.size(); i-- > 0;) {
-      const LineItem& item = items_[i];
+      const FlowLineItem& item = items_[i];
       if (item.passed_over()) continue;
       if (item.weak_abs()) {
         height_ = nan_to_zero(height_ + item.amount);
@@ -705,7 +705,7 @@ class LineDistributor {
   const Regions& regions_;
   double height_;  // what is left of the region
   // In place for a paragraph of a few lines and its spacing.
-  utils::InlineVec<LineItem, 8> items_;
+  utils::InlineVec<FlowLineItem, 8> items_;
   utils::InlineVec<const Tag*, 4> pending_;
 };
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-double nan_zero(double v) { return std::isnan(v) ? 0 : v; }
+double list_nan_zero(double v) { return std::isnan(v) ? 0 : v; }
 
 // Where a row sits across the stack's width.
 FixedAlignment row_alignment(HorizontalAlignment h, Dir dir) {
@@ -79,7 +79,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
                                            EngineContext& engine, const Locator& locator,
                                            StyleChain styles, const Regions& regions) {
   const double width = regions.size.x;
-  const double available = nan_zero(width - config.indent - config.body_indent);
+  const double available = list_nan_zero(width - config.indent - config.body_indent);
 
   SplitLocator split(locator);
   std::vector<std::pair<LocatorChild, LocatorChild>> locators;
@@ -118,7 +118,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
              children.lay_out_single(items[i].body, locators[i].second, measure));
       widest_body = std::max(widest_body, f.size.x);
     }
-    config.body_width = std::min(widest_body, nan_zero(available - config.marker_width));
+    config.body_width = std::min(widest_body, list_nan_zero(available - config.marker_width));
   }
 
   const Dir dir = text_dir_in(styles);
@@ -126,7 +126,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
                                               AlignElem::default_alignment());
   const StackAlign row_align{
       row_alignment(align.x().value_or(HorizontalAlignment::Start), dir), FixedAlignment::Start};
-  const double offset = nan_zero(config.indent + config.marker_width + config.body_indent);
+  const double offset = list_nan_zero(config.indent + config.marker_width + config.body_indent);
 
   StackState stack = stack_new(regions, Dir::Ttb, config.span, locator, styles);
   // A marker and a body line per item, placed as the rows come.
@@ -134,7 +134,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
   // One list for every item's rows: the stack moves the rows out of it.
   FrameList rows;
   // The gutter is a length, the same under the one chain for every item.
-  const double gutter = nan_zero(resolve_length(config.gutter, styles));
+  const double gutter = list_nan_zero(resolve_length(config.gutter, styles));
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) stack_add_length(stack, gutter);
     if (stack_region_full(stack)) {
@@ -146,7 +146,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       body_regions.size.x = *config.body_width;
       body_regions.expand.x = true;
     } else {
-      body_regions.size.x = nan_zero(body_regions.size.x - offset);
+      body_regions.size.x = list_nan_zero(body_regions.size.x - offset);
     }
     body_regions.expand.y = false;
 
@@ -173,7 +173,7 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
           // laid out again in what is left of the first region.
           body_dy = -d;
           Regions shorter = body_regions;
-          shorter.size.y = nan_zero(shorter.size.y - body_dy);
+          shorter.size.y = list_nan_zero(shorter.size.y - body_dy);
           LW_TRY(laid_body, children.lay_out_shared(body, locators[i].second, shorter));
           body_frames = &laid_body.frames();
           k = marker_frame_index(*body_frames);
@@ -190,11 +190,11 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
       // A one-frame body with its marker: their items go to the region's
       // frame as the row's would, without a row of their own.
       const Frame& b = body_frames->front();
-      const Size row{nan_zero(offset + b.size.x),
-                     std::max(nan_zero(b.size.y + body_dy),
-                              nan_zero(marker_frame.size.y + marker_dy))};
+      const Size row{list_nan_zero(offset + b.size.x),
+                     std::max(list_nan_zero(b.size.y + body_dy),
+                              list_nan_zero(marker_frame.size.y + marker_dy))};
       const double mx =
-          config.rtl ? nan_zero(row.x - config.indent - config.marker_width) : config.indent;
+          config.rtl ? list_nan_zero(row.x - config.indent - config.marker_width) : config.indent;
       stack_push_joined(stack, row, Point{mx, marker_dy}, marker_frame,
                         Point{config.rtl ? 0 : offset, body_dy}, b, row_align);
       continue;
@@ -203,12 +203,12 @@ SourceResult<FrameList> lay_out_list_items(ListItemsConfig& config,
     rows.reserve(body_frames->size());
     for (size_t j = 0; j < body_frames->size(); ++j) {
       const Frame& b = (*body_frames)[j];
-      double row_width = nan_zero(offset + b.size.x);
-      double row_height = nan_zero(b.size.y + body_dy);
-      if (j == k) row_height = std::max(row_height, nan_zero(marker_frame.size.y + marker_dy));
+      double row_width = list_nan_zero(offset + b.size.x);
+      double row_height = list_nan_zero(b.size.y + body_dy);
+      if (j == k) row_height = std::max(row_height, list_nan_zero(marker_frame.size.y + marker_dy));
       Frame row = frame_new(Size{row_width, row_height});
       if (j == k) {
-        double mx = config.rtl ? nan_zero(row_width - config.indent - config.marker_width)
+        double mx = config.rtl ? list_nan_zero(row_width - config.indent - config.marker_width)
                                : config.indent;
         // One row holds it.
         list_put_marker(row, Point{mx, marker_dy}, std::move(marker_frame), b.item_count());

@@ -18,6 +18,8 @@ namespace orvel::layout::math {
 
 using namespace library;
 using namespace library::math;
+// The page's number alignment is library's too, once the page header is read.
+using library::math::NumberAlignment;
 
 namespace {
 

@@ -10,23 +10,23 @@ namespace orvel::library {
 
 namespace {
 
-constexpr int32_t kNanosPerSecond = 1'000'000'000;
+constexpr int32_t kDurationNanosPerSecond = 1'000'000'000;
 
-HintedMessage too_large() { return error_from_message("value is too large"); }
+HintedMessage duration_too_large() { return error_from_message("value is too large"); }
 
 // Seconds and nanoseconds that may disagree in sign or reach 10^9, brought
 // back to the stored form; wide, so that sums of two durations fit.
 HintedResult<Duration> normalize(__int128 seconds, int64_t nanos) {
-  seconds += nanos / kNanosPerSecond;
-  nanos %= kNanosPerSecond;
+  seconds += nanos / kDurationNanosPerSecond;
+  nanos %= kDurationNanosPerSecond;
   if (seconds > 0 && nanos < 0) {
-    nanos += kNanosPerSecond;
+    nanos += kDurationNanosPerSecond;
     seconds -= 1;
   } else if (seconds < 0 && nanos > 0) {
-    nanos -= kNanosPerSecond;
+    nanos -= kDurationNanosPerSecond;
     seconds += 1;
   }
-  if (seconds > INT64_MAX || seconds < INT64_MIN) return support::err(too_large());
+  if (seconds > INT64_MAX || seconds < INT64_MIN) return support::err(duration_too_large());
   return Duration{static_cast<int64_t>(seconds), static_cast<int32_t>(nanos)};
 }
 
@@ -58,7 +58,7 @@ struct DurationConstruct {
       int64_t product = 0;
       if (__builtin_mul_overflow(count, unit, &product) ||
           __builtin_add_overflow(total, product, &total))
-        return support::err(hinted_error_at(call.span, too_large()));
+        return support::err(hinted_error_at(call.span, duration_too_large()));
     }
     return Value::duration({total, 0});
   }
@@ -113,7 +113,7 @@ HintedResult<Duration> add_durations(Duration a, Duration b) {
 HintedResult<Duration> scale_duration(Duration d, double factor) {
   double total = duration_seconds_f64(d) * factor;
   // 2^63 itself is out of range; NaN fails every comparison.
-  if (!(std::fabs(total) < 0x1p63)) return support::err(too_large());
+  if (!(std::fabs(total) < 0x1p63)) return support::err(duration_too_large());
   double whole = std::trunc(total);
   auto nanos = static_cast<int64_t>(std::llround((total - whole) * 1e9));
   return normalize(static_cast<int64_t>(whole), nanos);

@@ -102,7 +102,7 @@ struct IntConstruct {
 
 CastInfo int_info() { return CastInfo::of(ValueKind::Int); }
 
-struct Signum {
+struct IntSignum {
   static constexpr NativeInfo info{
       .name = "signum",
       .title = "Signum",
@@ -226,12 +226,12 @@ struct BitRshift {
   }
 };
 
-NamedOr<Endian> endian_param() {
+NamedOr<Endian> int_endian_param() {
   return NamedOr<Endian>{"endian", "The endianness of the conversion.",
                          [] { return Value::str("little"); }};
 }
 
-struct FromBytes {
+struct IntFromBytes {
   static constexpr NativeInfo info{
       .name = "from-bytes",
       .title = "From Bytes",
@@ -243,7 +243,7 @@ struct FromBytes {
         Positional<BytesValue>{"bytes", "The bytes that should be converted to an integer. Must "
                                         "be of length at most 8 so that the result fits into a "
                                         "64-bit signed integer."},
-        endian_param(),
+        int_endian_param(),
         NamedOr<bool>{"signed",
                       "Whether the bytes should be treated as a signed integer. If this is "
                       "`true` and the most significant bit is set, the resulting number will "
@@ -289,7 +289,7 @@ struct SizeParam {
   }
 };
 
-struct ToBytes {
+struct IntToBytes {
   static constexpr NativeInfo info{
       .name = "to-bytes",
       .title = "To Bytes",
@@ -297,7 +297,7 @@ struct ToBytes {
       .qualified_name = "i64::to_bytes",
   };
   static auto params() {
-    return std::tuple{Self<int64_t>(), endian_param(),
+    return std::tuple{Self<int64_t>(), int_endian_param(),
                       SizeParam{"size", "The size in bytes of the resulting bytes (must be at "
                                         "least zero). If the integer is too large to fit in the "
                                         "specified size, the conversion will truncate the "
@@ -325,7 +325,7 @@ struct ToBytes {
   }
 };
 
-Binding constant(Value v) {
+Binding int_constant(Value v) {
   Binding b;
   b.value = std::move(v);
   return b;
@@ -338,17 +338,17 @@ const FunctionRecord* int_type_constructor() { return &native_record<IntConstruc
 const Scope* int_type_scope() {
   static const Scope* scope = [] {
     auto* s = new Scope();
-    s->bindings.insert(Str("max"), constant(Value::integer(INT64_MAX)));
-    s->bindings.insert(Str("min"), constant(Value::integer(INT64_MIN)));
-    define_native(*s, "signum", native_record<Signum>());
+    s->bindings.insert(Str("max"), int_constant(Value::integer(INT64_MAX)));
+    s->bindings.insert(Str("min"), int_constant(Value::integer(INT64_MIN)));
+    define_native(*s, "signum", native_record<IntSignum>());
     define_native(*s, "bit-not", native_record<BitNot>());
     define_native(*s, "bit-and", native_record<BitBinary<AndTexts>>());
     define_native(*s, "bit-or", native_record<BitBinary<OrTexts>>());
     define_native(*s, "bit-xor", native_record<BitBinary<XorTexts>>());
     define_native(*s, "bit-lshift", native_record<BitLshift>());
     define_native(*s, "bit-rshift", native_record<BitRshift>());
-    define_native(*s, "from-bytes", native_record<FromBytes>());
-    define_native(*s, "to-bytes", native_record<ToBytes>());
+    define_native(*s, "from-bytes", native_record<IntFromBytes>());
+    define_native(*s, "to-bytes", native_record<IntToBytes>());
     return s;
   }();
   return scope;

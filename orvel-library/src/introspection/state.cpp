@@ -83,7 +83,7 @@ Value state_update_content(Str key, StateUpdate update, SpanBits span) {
 
 namespace {
 
-std::atomic<uint64_t> sequence_runs{0};
+std::atomic<uint64_t> state_runs{0};
 
 Selector update_selector(const State& state) {
   std::vector<FieldFilter> filters;
@@ -92,7 +92,7 @@ Selector update_selector(const State& state) {
 }
 
 SourceResult<StateSequence> compute_sequence(const State& state, EngineContext& engine) {
-  sequence_runs.fetch_add(1, std::memory_order_relaxed);
+  state_runs.fetch_add(1, std::memory_order_relaxed);
   // Update functions run one route level deeper and know no context, so
   // they cannot read states and count towards the caller's call depth.
   NestingRoute level(route_outer_for_memoized(*engine.route), std::nullopt, 0);
@@ -119,7 +119,7 @@ SourceResult<StateSequence> compute_sequence(const State& state, EngineContext& 
 
 }  // namespace
 
-uint64_t state_sequence_runs() { return sequence_runs.load(std::memory_order_relaxed); }
+uint64_t state_sequence_runs() { return state_runs.load(std::memory_order_relaxed); }
 
 SourceResult<StateSequence> state_sequence_cached(const State& state, EngineContext& engine) {
   using Result = SourceResult<StateSequence>;

@@ -30,7 +30,7 @@ struct InitParam {
 
 
 // A function, type or symbol updates through a call; any other value sets.
-struct UpdateParam {
+struct StateUpdateParam {
   using Out = StateUpdate;
   std::string_view name;
   std::string_view docs;
@@ -134,7 +134,7 @@ struct StateUpdateMethod {
   };
   static auto params() {
     return std::tuple{Self<State>(),
-                      UpdateParam{"update", "A value to update to or a function to update with."}};
+                      StateUpdateParam{"update", "A value to update to or a function to update with."}};
   }
   static CastInfo returns() { return CastInfo::of(ValueKind::Content); }
   static SourceResult<Value> call(Call& call, State self, StateUpdate update) {

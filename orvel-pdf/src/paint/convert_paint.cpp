@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double finite_product(double a, double b) {
+double paint_finite_product(double a, double b) {
   double p = a * b;
   return std::isfinite(p) ? p : 0.0;
 }
@@ -42,12 +42,12 @@ library::Transform parent_relative(const DrawState& s) {
   const library::Transform& C = s.container_transform;
   auto sum = [](double a, double b, double c = 0) { return library::nan_to_zero(a + b + c); };
   library::Transform t;
-  t.a = sum(finite_product(I.a, C.a), finite_product(I.c, C.b));
-  t.b = sum(finite_product(I.b, C.a), finite_product(I.d, C.b));
-  t.c = sum(finite_product(I.a, C.c), finite_product(I.c, C.d));
-  t.d = sum(finite_product(I.b, C.c), finite_product(I.d, C.d));
-  t.e = sum(finite_product(I.a, C.e), finite_product(I.c, C.f), I.e);
-  t.f = sum(finite_product(I.b, C.e), finite_product(I.d, C.f), I.f);
+  t.a = sum(paint_finite_product(I.a, C.a), paint_finite_product(I.c, C.b));
+  t.b = sum(paint_finite_product(I.b, C.a), paint_finite_product(I.d, C.b));
+  t.c = sum(paint_finite_product(I.a, C.c), paint_finite_product(I.c, C.d));
+  t.d = sum(paint_finite_product(I.b, C.c), paint_finite_product(I.d, C.d));
+  t.e = sum(paint_finite_product(I.a, C.e), paint_finite_product(I.c, C.f), I.e);
+  t.f = sum(paint_finite_product(I.b, C.e), paint_finite_product(I.d, C.f), I.f);
   return t;
 }
 

@@ -67,26 +67,26 @@ struct ParentRule {
   bool captions = false;
 };
 
-using K = StructureKind;
-constexpr K kTocKids[] = {K::Toc, K::Toci};
-constexpr K kTociKids[] = {K::Toc, K::P, K::Lbl, K::Reference, K::NonStruct};
-constexpr K kListKids[] = {K::L, K::LI};
-constexpr K kItemKids[] = {K::Lbl, K::LBody};
-constexpr K kTableKids[] = {K::TR, K::THead, K::TBody, K::TFoot};
-constexpr K kRowKids[] = {K::TH, K::TD};
-constexpr K kRowGroupKids[] = {K::TR};
+using SK = StructureKind;
+constexpr SK kTocKids[] = {SK::Toc, SK::Toci};
+constexpr SK kTociKids[] = {SK::Toc, SK::P, SK::Lbl, SK::Reference, SK::NonStruct};
+constexpr SK kListKids[] = {SK::L, SK::LI};
+constexpr SK kItemKids[] = {SK::Lbl, SK::LBody};
+constexpr SK kTableKids[] = {SK::TR, SK::THead, SK::TBody, SK::TFoot};
+constexpr SK kRowKids[] = {SK::TH, SK::TD};
+constexpr SK kRowGroupKids[] = {SK::TR};
 
 std::optional<ParentRule> rule_for(StructureKind parent) {
   switch (parent) {
-    case K::Toc: return ParentRule{kTocKids};
-    case K::Toci: return ParentRule{kTociKids};
-    case K::L: return ParentRule{kListKids, true};
-    case K::LI: return ParentRule{kItemKids};
-    case K::Table: return ParentRule{kTableKids, true};
-    case K::TR: return ParentRule{kRowKids};
-    case K::THead:
-    case K::TBody:
-    case K::TFoot: return ParentRule{kRowGroupKids};
+    case SK::Toc: return ParentRule{kTocKids};
+    case SK::Toci: return ParentRule{kTociKids};
+    case SK::L: return ParentRule{kListKids, true};
+    case SK::LI: return ParentRule{kItemKids};
+    case SK::Table: return ParentRule{kTableKids, true};
+    case SK::TR: return ParentRule{kRowKids};
+    case SK::THead:
+    case SK::TBody:
+    case SK::TFoot: return ParentRule{kRowGroupKids};
     default: return std::nullopt;
   }
 }

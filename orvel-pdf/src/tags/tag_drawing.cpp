@@ -198,7 +198,7 @@ std::optional<TagDrawContext::OpenArtifact> collect_chain(TagState& s, TagGroupI
   return artifact;
 }
 
-float to_points(double raw) {
+float tag_points(double raw) {
   return static_cast<float>(raw / library::kUnitsPerPt);
 }
 
@@ -224,7 +224,7 @@ void merge_text_decoration(DecorationMerge& state, bool ua1, double size_raw, li
   if (!state.record) {
     TextDecoration d;
     d.kind = kind;
-    if (stroke && stroke->thickness.custom) d.thickness = to_points(resolve_length(*stroke->thickness.custom, size_raw));
+    if (stroke && stroke->thickness.custom) d.thickness = tag_points(resolve_length(*stroke->thickness.custom, size_raw));
     if (stroke && stroke->paint.custom) d.color = paint_srgb(*stroke->paint.custom);
     state.record = d;
     state.span = span;
@@ -299,12 +299,12 @@ TextAttributes derive_text_attributes(const TagTreeBuilder& t,
               own_baseline && own_size ? ScriptPlacement{} : script_placement(font, super);
           // The element's baseline grows downwards, the shift upwards.
           if (own_baseline) {
-            out.baseline_shift = to_points(-resolve_length(*e.baseline->v, size_raw));
+            out.baseline_shift = tag_points(-resolve_length(*e.baseline->v, size_raw));
           } else {
             out.baseline_shift = static_cast<float>(usual.offset * size_pt);
           }
           if (own_size) {
-            out.size = to_points(resolve_length(e.size->custom->v, size_raw));
+            out.size = tag_points(resolve_length(e.size->custom->v, size_raw));
           } else {
             out.size = static_cast<float>(usual.scale * size_pt);
           }
@@ -656,7 +656,7 @@ void merge_bbox(BBoxAccumulator& into, const BBoxAccumulator& from) {
 std::optional<StructureBBox> bbox_to_writer_rect(const BBoxAccumulator& acc) {
   if (acc.multi_page || !acc.box) return std::nullopt;
   const auto& b = *acc.box;
-  const Rect r{to_points(b.min_x), to_points(b.min_y), to_points(b.max_x), to_points(b.max_y)};
+  const Rect r{tag_points(b.min_x), tag_points(b.min_y), tag_points(b.max_x), tag_points(b.max_y)};
   support::expect(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1),
                   "a finite bounding box");
   return StructureBBox{b.page, r};
