@@ -236,8 +236,8 @@ class Collector {
   // The flow's one paragraph into the region entry's room: the lines a
   // kept layout of it made, else laid out anew.
   SourceResult<std::monostate> lone_lines(const ContentStylePair& pair, const Locator& locator) {
-    const Hash128 key = flow_paragraph_key(engine_, *pair.content, locator, pair.styles, base(),
-                                           regions_.expand.x, situation_);
+    const Hash128 key = flow_paragraph_key(engine_, lone_->library, *pair.content, locator,
+                                           pair.styles, base(), regions_.expand.x, situation_);
     LoneParagraph& kept = *lone_->kept;
     std::shared_ptr<const void> holder;
     if (const std::vector<Frame>* found = lone_paragraph_lines(*lone_->region, key, holder)) {

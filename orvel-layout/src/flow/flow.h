@@ -369,6 +369,9 @@ struct LoneParagraph {
 struct LoneParagraphRoom {
   LoneParagraph* kept = nullptr;
   const EngineContext* region = nullptr;
+  // The world's library hash, which the region layout's key holds: its
+  // recorder counts the question as asked, so asking again records nothing.
+  utils::Hash128 library;
 };
 
 // Configures, collects and composes one flow; child locations derive from
@@ -387,6 +390,12 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
 utils::Hash128 flow_paragraph_key(const EngineContext& engine, const Value& paragraph,
                                   const Locator& locator, const StyleChain& styles, Size base,
                                   bool expand, ParagraphPosition situation);
+// The same key with the world's library hash given, for a caller whose own
+// key holds it already.
+utils::Hash128 flow_paragraph_key(const EngineContext& engine, utils::Hash128 library,
+                                  const Value& paragraph, const Locator& locator,
+                                  const StyleChain& styles, Size base, bool expand,
+                                  ParagraphPosition situation);
 // The paragraph's lines laid out with nothing looked up or stored.
 SourceResult<std::vector<Frame>> lay_out_flow_paragraph_unstored(
     EngineContext& engine, const Value& paragraph, const Locator& locator, StyleChain styles,

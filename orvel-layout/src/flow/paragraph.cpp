@@ -131,10 +131,17 @@ const ParagraphChainValues& paragraph_chain_values(const StyleChain& styles) {
 Hash128 flow_paragraph_key(const EngineContext& engine, const library::Value& paragraph,
                            const Locator& locator, const StyleChain& styles, library::Size base,
                            bool expand, ParagraphPosition situation) {
+  return flow_paragraph_key(engine, library::world_library_tracked(*engine.world).hash(),
+                            paragraph, locator, styles, base, expand, situation);
+}
+
+Hash128 flow_paragraph_key(const EngineContext& engine, Hash128 library,
+                           const library::Value& paragraph, const Locator& locator,
+                           const StyleChain& styles, library::Size base, bool expand,
+                           ParagraphPosition situation) {
   const library::ContentRef c = paragraph.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
-  const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
   const Hash128 resolution = locator_resolution_hash(locator);
