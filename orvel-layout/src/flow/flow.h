@@ -396,10 +396,12 @@ utils::Hash128 flow_paragraph_key(const EngineContext& engine, utils::Hash128 li
                                   const Value& paragraph, const Locator& locator,
                                   const StyleChain& styles, Size base, bool expand,
                                   ParagraphPosition situation);
-// The paragraph's lines laid out with nothing looked up or stored.
+struct ParagraphChainValues;
+// The paragraph's lines laid out with nothing looked up or stored; `chain`
+// is what `paragraph_chain_values` reads from `styles`.
 SourceResult<std::vector<Frame>> lay_out_flow_paragraph_unstored(
     EngineContext& engine, const Value& paragraph, const Locator& locator, StyleChain styles,
-    Size base, bool expand, ParagraphPosition situation);
+    Size base, bool expand, ParagraphPosition situation, const ParagraphChainValues& chain);
 // The lines a stored region layout kept for the paragraph under `key`, when
 // one is still stored, wrote nothing, and every question it asked answers
 // the same through `engine`'s handles (its questions then count as asked
