@@ -335,7 +335,6 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
   FlowConfig config;
   config.mode = mode;
   config.shared = shared;
-  config.columns.dir = library::text_dir_in(shared);
   config.footnotes.expand = regions.expand.x;
   // Only a page's flow places footnote entries; the nested flows, most of
   // them, never read the settings, so they skip the three style lookups.
@@ -437,6 +436,9 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
     if (use) *use = flow_height_use(children, config, regions, *lines);
     return std::move(*lines);
   }
+  // Only the general composition places columns and line numbers by the
+  // text direction; a flow of lines alone never reads it.
+  config.columns.dir = library::text_dir_in(shared);
   auto frames = compose_flow(engine, children, config, locator, regions);
   if (use && frames) *use = flow_height_use(children, config, regions, *frames);
   return frames;
