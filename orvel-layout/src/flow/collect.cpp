@@ -235,9 +235,10 @@ class Collector {
 
   // The flow's one paragraph into the region entry's room: the lines a
   // kept layout of it made, else laid out anew.
-  SourceResult<std::monostate> lone_lines(const ContentStylePair& pair, const Locator& locator) {
-    const Hash128 key = flow_paragraph_key(engine_, *pair.content, locator, pair.styles, base(),
-                                           regions_.expand.x, situation_);
+  SourceResult<std::monostate> lone_lines(const ContentStylePair& pair, const Locator& locator,
+                                          const ParagraphChainValues& chain) {
+    const Hash128 key = flow_paragraph_key(engine_, lone_->library, *pair.content, locator,
+                                           pair.styles, base(), regions_.expand.x, situation_);
     LoneParagraph& kept = *lone_->kept;
     std::shared_ptr<const void> holder;
     if (const std::vector<Frame>* found = lone_paragraph_lines(*lone_->region, key, holder)) {
@@ -245,7 +246,7 @@ class Collector {
     } else {
       LW_TRY(kept.lines, lay_out_flow_paragraph_unstored(engine_, *pair.content, locator,
                                                          pair.styles, base(), regions_.expand.x,
-                                                         situation_));
+                                                         situation_, chain));
     }
     kept.key = key;
     return std::monostate{};
@@ -253,19 +254,24 @@ class Collector {
 
   SourceResult<std::monostate> par(const ContentStylePair& pair) {
     Locator locator = library::locator_next_key(split_, span_key(pair.content->as_content().span));
-    std::vector<Frame> memoized;
-    std::span<const Frame> lines;
     if (lone_) {
-      LW_TRY_VOID(lone_lines(pair, locator));
-      lines = lone_->kept->lines;
-    } else {
-      LW_TRY(memoized, lay_out_flow_paragraph(engine_, *pair.content, locator, pair.styles, base(),
-                                              regions_.expand.x, situation_));
-      lines = memoized;
+      // A copy, read once for the layout and the spacing: the layout may
+      // read other chains into the thread's slot for this one.
+      const ParagraphChainValues chain = paragraph_chain_values(pair.styles);
+      LW_TRY_VOID(lone_lines(pair, locator, chain));
+      return par_lines(pair, lone_->kept->lines, chain);
     }
+    std::vector<Frame> memoized;
+    LW_TRY(memoized, lay_out_flow_paragraph(engine_, *pair.content, locator, pair.styles, base(),
+                                            regions_.expand.x, situation_));
+    return par_lines(pair, memoized, paragraph_chain_values(pair.styles));
+  }
+
+  SourceResult<std::monostate> par_lines(const ContentStylePair& pair,
+                                         std::span<const Frame> lines,
+                                         const ParagraphChainValues& chain) {
     const ParElem& elem = as<ParElem>(pair);
     // The element's own spacing and leading win over the chain's.
-    const ParagraphChainValues& chain = paragraph_chain_values(pair.styles);
     const double space =
         elem.spacing ? library::resolve_abs_em(*elem.spacing, pair.styles) : chain.spacing;
     const double leading =
@@ -329,7 +335,6 @@ FlowConfig configure(StyleChain shared, const Regions& regions, size_t columns, 
   FlowConfig config;
   config.mode = mode;
   config.shared = shared;
-  config.columns.dir = library::text_dir_in(shared);
   config.footnotes.expand = regions.expand.x;
   // Only a page's flow places footnote entries; the nested flows, most of
   // them, never read the settings, so they skip the three style lookups.
@@ -431,6 +436,9 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
     if (use) *use = flow_height_use(children, config, regions, *lines);
     return std::move(*lines);
   }
+  // Only the general composition places columns and line numbers by the
+  // text direction; a flow of lines alone never reads it.
+  config.columns.dir = library::text_dir_in(shared);
   auto frames = compose_flow(engine, children, config, locator, regions);
   if (use && frames) *use = flow_height_use(children, config, regions, *frames);
   return frames;

@@ -720,6 +720,8 @@ std::optional<FrameList> compose_line_flow(std::span<const FlowChild> children,
   LineDistributor distributor(regions, children.size());
   if (!distributor.run(children)) return std::nullopt;
   FrameList frames;
+  // Sized first: growing an empty list moves the frame once more.
+  frames.reserve(1);
   frames.push_back(distributor.finalize());
   return frames;
 }

@@ -369,6 +369,9 @@ struct LoneParagraph {
 struct LoneParagraphRoom {
   LoneParagraph* kept = nullptr;
   const EngineContext* region = nullptr;
+  // The world's library hash, which the region layout's key holds: its
+  // recorder counts the question as asked, so asking again records nothing.
+  utils::Hash128 library;
 };
 
 // Configures, collects and composes one flow; child locations derive from
@@ -387,10 +390,18 @@ SourceResult<FrameList> gather_flow_items(EngineContext& engine,
 utils::Hash128 flow_paragraph_key(const EngineContext& engine, const Value& paragraph,
                                   const Locator& locator, const StyleChain& styles, Size base,
                                   bool expand, ParagraphPosition situation);
-// The paragraph's lines laid out with nothing looked up or stored.
+// The same key with the world's library hash given, for a caller whose own
+// key holds it already.
+utils::Hash128 flow_paragraph_key(const EngineContext& engine, utils::Hash128 library,
+                                  const Value& paragraph, const Locator& locator,
+                                  const StyleChain& styles, Size base, bool expand,
+                                  ParagraphPosition situation);
+struct ParagraphChainValues;
+// The paragraph's lines laid out with nothing looked up or stored; `chain`
+// is what `paragraph_chain_values` reads from `styles`.
 SourceResult<std::vector<Frame>> lay_out_flow_paragraph_unstored(
     EngineContext& engine, const Value& paragraph, const Locator& locator, StyleChain styles,
-    Size base, bool expand, ParagraphPosition situation);
+    Size base, bool expand, ParagraphPosition situation, const ParagraphChainValues& chain);
 // The lines a stored region layout kept for the paragraph under `key`, when
 // one is still stored, wrote nothing, and every question it asked answers
 // the same through `engine`'s handles (its questions then count as asked

@@ -75,9 +75,11 @@ ParagraphSettings settings_from_styles(const StyleChain& styles) {
   return paragraph_chain_values(styles).settings;
 }
 
-// The element's own settings over those of the chain.
-ParagraphSettings settings_of(const ParElem& par, const StyleChain& styles) {
-  ParagraphSettings s = settings_from_styles(styles);
+// The element's own settings over those of the chain (`chain`, read from
+// `styles` when not given).
+ParagraphSettings settings_of(const ParElem& par, const StyleChain& styles,
+                              const ParagraphSettings* chain) {
+  ParagraphSettings s = chain ? *chain : settings_from_styles(styles);
   if (par.justify) s.justify = *par.justify;
   if (par.linebreaks)
     s.linebreaks = par.linebreaks->custom
@@ -95,7 +97,8 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
                                                      const library::Value& paragraph,
                                                      const Locator& locator,
                                                      StyleChain styles, library::Size base,
-                                                     bool expand, ParagraphPosition situation) {
+                                                     bool expand, ParagraphPosition situation,
+                                                     const ParagraphSettings* chain = nullptr) {
   const auto& par = static_cast<const ParElem&>(*paragraph.as_content().header);
   library::LocatorLink link(locator);
   library::SplitLocator split(Locator{Hash128{}, &link});
@@ -106,7 +109,7 @@ SourceResult<std::vector<Frame>> flow_paragraph_body(EngineContext& engine,
   if (!pairs) return support::err(std::move(pairs.error()));
   Locator inner = library::locator_next_key(split, empty_key());
   return paragraph_layouter()(engine, *pairs, inner, styles, base, expand, situation,
-                              settings_of(par, styles));
+                              settings_of(par, styles, chain));
 }
 
 }  // namespace
@@ -131,10 +134,17 @@ const ParagraphChainValues& paragraph_chain_values(const StyleChain& styles) {
 Hash128 flow_paragraph_key(const EngineContext& engine, const library::Value& paragraph,
                            const Locator& locator, const StyleChain& styles, library::Size base,
                            bool expand, ParagraphPosition situation) {
+  return flow_paragraph_key(engine, library::world_library_tracked(*engine.world).hash(),
+                            paragraph, locator, styles, base, expand, situation);
+}
+
+Hash128 flow_paragraph_key(const EngineContext& engine, Hash128 library,
+                           const library::Value& paragraph, const Locator& locator,
+                           const StyleChain& styles, library::Size base, bool expand,
+                           ParagraphPosition situation) {
   const library::ContentRef c = paragraph.as_content();
   const library::ContentHeader& header = *c.header;
   const auto& more = header.lifecycle.overflow_words();
-  const Hash128 library = library::world_library_tracked(*engine.world).hash();
   const Hash128 data = library::content_data_hash(c);
   const Hash128 chain = styles.hash();
   const Hash128 resolution = locator_resolution_hash(locator);
@@ -180,8 +190,10 @@ Hash128 flow_paragraph_key(const EngineContext& engine, const library::Value& pa
 
 SourceResult<std::vector<Frame>> lay_out_flow_paragraph_unstored(
     EngineContext& engine, const library::Value& paragraph, const Locator& locator,
-    StyleChain styles, library::Size base, bool expand, ParagraphPosition situation) {
-  return flow_paragraph_body(engine, paragraph, locator, styles, base, expand, situation);
+    StyleChain styles, library::Size base, bool expand, ParagraphPosition situation,
+    const ParagraphChainValues& chain) {
+  return flow_paragraph_body(engine, paragraph, locator, styles, base, expand, situation,
+                             &chain.settings);
 }
 
 ParagraphLayouter set_paragraph_layouter(ParagraphLayouter layouter) {

@@ -82,7 +82,8 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
                                              const Locator& locator, const StyleChain& styles,
                                              const Regions& regions, size_t columns, Rel gutter,
                                              HeightUse* use = nullptr,
-                                             LoneParagraph* lone = nullptr) {
+                                             LoneParagraph* lone = nullptr,
+                                             Hash128 library = {}) {
   // Every location made below descends from the caller's locator: its
   // resolution is in the key, so no stored layout serves another place.
   library::LocatorLink link(locator);
@@ -100,7 +101,7 @@ SourceResult<FrameList> lay_out_regions_body(EngineContext& engine, const Conten
                                         arena, content, styles);
   if (!pairs) return support::err(std::move(pairs.error()));
   auto mode = static_cast<FlowMode>(2 - static_cast<uint8_t>(kind));
-  const LoneParagraphRoom room{lone, &engine};
+  const LoneParagraphRoom room{lone, &engine, library};
   return gather_flow_items(inner, *pairs, split, styles, regions, columns, gutter, mode, use,
                            lone ? &room : nullptr);
 }
@@ -407,7 +408,7 @@ RegionKeyedLayout lay_out_regions_keyed(EngineContext& engine, Hash128 key, Hash
     HeightUse use = HeightUse::Read;
     LoneParagraph lone;
     return RegionOutput{lay_out_regions_body(inner, content, place.resolve(), styles, regions,
-                                             columns, gutter, &use, &lone),
+                                             columns, gutter, &use, &lone, library),
                         use, std::move(lone)};
   };
   if (!utils::memoization_enabled()) {
