@@ -65,5 +65,8 @@ Transform to_writer_transform(const library::Transform& t);
 // The point mapped through `t`, each product that is not finite counting
 // as 0.
 library::Point map_point(const library::Transform& t, library::Point p);
+// m × t, each product that is not finite counting as 0 and a NaN sum as 0:
+// a degenerate transform never brings "inf" or "nan" into a content stream.
+library::Transform finite_concat(const library::Transform& m, const library::Transform& t);
 
 }  // namespace orvel::pdf

@@ -18,18 +18,7 @@ double finite_product(double a, double b) {
 }
 
 // transform := transform × t.
-void pre_concat(DrawState& s, const LTransform& t) {
-  const LTransform& m = s.transform;
-  auto sum = [](double a, double b, double c = 0) { return library::nan_to_zero(a + b + c); };
-  LTransform r;
-  r.a = sum(finite_product(m.a, t.a), finite_product(m.c, t.b));
-  r.b = sum(finite_product(m.b, t.a), finite_product(m.d, t.b));
-  r.c = sum(finite_product(m.a, t.c), finite_product(m.c, t.d));
-  r.d = sum(finite_product(m.b, t.c), finite_product(m.d, t.d));
-  r.e = sum(finite_product(m.a, t.e), finite_product(m.c, t.f), m.e);
-  r.f = sum(finite_product(m.b, t.e), finite_product(m.d, t.f), m.f);
-  s.transform = r;
-}
+void pre_concat(DrawState& s, const LTransform& t) { s.transform = finite_concat(s.transform, t); }
 
 // The clip curve mapped onto the surface, when it bounds anything.
 std::optional<Path> clip_path(const library::Curve& curve, const LTransform& t) {
@@ -112,6 +101,18 @@ library::Point map_point(const LTransform& t, library::Point p) {
   auto sum = [](double a, double b, double c) { return library::nan_to_zero(a + b + c); };
   return {sum(finite_product(t.a, p.x), finite_product(t.c, p.y), t.e),
           sum(finite_product(t.b, p.x), finite_product(t.d, p.y), t.f)};
+}
+
+LTransform finite_concat(const LTransform& m, const LTransform& t) {
+  auto sum = [](double a, double b, double c = 0) { return library::nan_to_zero(a + b + c); };
+  LTransform r;
+  r.a = sum(finite_product(m.a, t.a), finite_product(m.c, t.b));
+  r.b = sum(finite_product(m.b, t.a), finite_product(m.d, t.b));
+  r.c = sum(finite_product(m.a, t.c), finite_product(m.c, t.d));
+  r.d = sum(finite_product(m.b, t.c), finite_product(m.d, t.d));
+  r.e = sum(finite_product(m.a, t.e), finite_product(m.c, t.f), m.e);
+  r.f = sum(finite_product(m.b, t.e), finite_product(m.d, t.f), m.f);
+  return r;
 }
 
 pdf::Transform to_writer_transform(const LTransform& t) {

@@ -6,6 +6,7 @@
 #include "orvel-library/visualize/color.h"
 #include "orvel-library/visualize/color_mix.h"
 #include "orvel-library/visualize/gradient.h"
+#include "orvel-pdf/frame_drawing.h"
 #include "orvel-pdf/number.h"
 #include "orvel-library/layout/shape_bbox.h"
 #include "orvel-pdf/paint_conversion.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double paint_finite_product(double a, double b) {
-  double p = a * b;
-  return std::isfinite(p) ? p : 0.0;
-}
-
 double reduce_turn(double v, double turn) {
   double r = std::fmod(v, turn);
   if (std::isnan(r)) return 0.0;
@@ -38,17 +34,7 @@ double reduce_turn(double v, double turn) {
 library::Transform parent_relative(const DrawState& s) {
   std::optional<library::Transform> inv = library::transform_invert(s.transform);
   if (!inv) return library::Transform::identity();
-  const library::Transform& I = *inv;
-  const library::Transform& C = s.container_transform;
-  auto sum = [](double a, double b, double c = 0) { return library::nan_to_zero(a + b + c); };
-  library::Transform t;
-  t.a = sum(paint_finite_product(I.a, C.a), paint_finite_product(I.c, C.b));
-  t.b = sum(paint_finite_product(I.b, C.a), paint_finite_product(I.d, C.b));
-  t.c = sum(paint_finite_product(I.a, C.c), paint_finite_product(I.c, C.d));
-  t.d = sum(paint_finite_product(I.b, C.c), paint_finite_product(I.d, C.d));
-  t.e = sum(paint_finite_product(I.a, C.e), paint_finite_product(I.c, C.f), I.e);
-  t.f = sum(paint_finite_product(I.b, C.e), paint_finite_product(I.d, C.f), I.f);
-  return t;
+  return finite_concat(*inv, s.container_transform);
 }
 
 bool resolves_to_parent(std::uint8_t relative, bool for_text) {
