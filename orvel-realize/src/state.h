@@ -146,10 +146,6 @@ struct ChainRegexRules {
   std::vector<Rule> rules;
 };
 
-// What a realization works in besides its sink: lists and buffers that
-// only keep their room from one realization to the next. Each thread keeps
-// one, which a realization borrows whole; a realization nested in another
-// finds it taken and makes its own.
 // A native show rule looked up, by element and target.
 struct NativeRule {
   const ElementRecord* elem = nullptr;
@@ -157,6 +153,10 @@ struct NativeRule {
   library::NativeShowRuleFn rule = nullptr;
 };
 
+// What a realization works in besides its sink: lists and buffers that
+// only keep their room from one realization to the next. Each thread keeps
+// one, which a realization borrows whole; a realization nested in another
+// finds it taken and makes its own.
 struct Scratch {
   // The native show rules last looked up in the registry numbered
   // `native_serial` (see `NativeShowRules::serial`): the registry is a hash
